@@ -1,0 +1,116 @@
+#pragma once
+
+#include <QApplication>
+#include <QPointer>
+#include <QString>
+#include <atomic>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "HttpBase.h"
+#include "LoginHttpBase.h"
+#include "ZegoExpressSDK.h"
+#include "JmcppClient.h"
+
+class UpdateManager;
+class LoginWidget;
+class DeviceCheck;
+class CourseListWidget;
+class LiveSpace;
+class LivePlayback;
+class TestQuestionManager;
+class CallBackEventCustom;
+class IMModule;
+
+// The IM client library's logger: every line goes into our daily log.
+class jchatLog : public Jmcpp::Logger
+{
+public:
+    ~jchatLog() override;
+    void debug(const std::string& text) override;
+    void info(const std::string& text) override;
+    void error(const std::string& text) override;
+};
+
+// The application object and the session record of the whole program.
+// Components reach it by casting QCoreApplication::instance(); see kezApp::self().
+class kezApp : public QApplication
+{
+public:
+    kezApp(int& argc, char** argv);
+    ~kezApp() override;
+
+    static kezApp* self() { return static_cast<kezApp*>(QCoreApplication::instance()); }
+
+    bool setEnvirmentHost();
+    void startUpdateCheck();
+    void showLoginWindow();
+    void openDeviceCheck();
+    void closeDeviceCheck();
+
+    // Lesson state (written by lesson entry).
+    QString m_strLessonPackageId;
+    QString m_strLessonInfoId;
+    qint64 m_enterTime = 0;
+
+    // The window registry.
+    QPointer<UpdateManager> m_pUpdateManager;
+    QPointer<LoginWidget> m_pLoginWidget;
+    QPointer<DeviceCheck> m_pDeviceCheck;
+    QPointer<CourseListWidget> m_pCourseListWidget;
+    QPointer<LiveSpace> m_pLiveSpace;
+    QPointer<LivePlayback> m_pLivePlayback;
+    QPointer<TestQuestionManager> m_pTestQuestionManager;
+
+    int m_nRoomMode = 2;
+    HttpBase m_httpBase;
+    QString m_strAvatarUrl;
+    LoginHttpBase m_loginHttpBase;
+
+    QString m_strPendingLessonInfoId;
+    QString m_strPendingLessonName;
+    QString m_strPendingPackageName;
+    QString m_strPendingLessonPackageId;
+    int m_nLessonKind = 0;
+    int m_nImType = 2;
+    IMModule* m_pImModule = nullptr;
+    std::atomic_bool m_bNetworkDisconnected{false};
+    QString m_strHeadTeacherId;
+    QString m_strLecturerId;
+    QString m_strCookieValue;
+    QString m_strCookieName;
+    int m_nCookieExpire = 0;
+    QString m_strPlaybackUrls;
+    QString m_strEnvStudent;
+    QString m_strImUserName;
+    QString m_strStudentId = QStringLiteral("000");
+    QString m_strStudentName = QStringLiteral("student123");
+    QString m_strRoomId = QStringLiteral("2020");
+    QString m_strStreamId0 = QStringLiteral("teacher_2020_0");
+    QString m_strStreamId1 = QStringLiteral("teacher_2020_1");
+    QString m_strStreamIdMix;
+
+    // AV service identity; the signature is a deployment secret.
+    unsigned int m_appId = 0;
+    std::string m_appSign;
+    ZEGO::EXPRESS::IZegoExpressEngine* m_pEngine = nullptr;
+    std::shared_ptr<CallBackEventCustom> m_pEventHandler;
+    std::atomic_bool m_bLiveSpaceOpen{false};
+
+    // IM secrets, from the deployment file.
+    QString m_strImAppKey;
+    QString m_strImMasterSecret;
+    QString m_strImPassword;
+    Jmcpp::Client* m_pJClient = nullptr;
+    std::atomic_bool m_bJchatLoggedIn{false};
+    std::int64_t m_nJchatRoomId = 10000000;
+    std::vector<std::int64_t> m_vectorChatRoomId;
+    QString m_strEasemobRoomId = QStringLiteral("100000000000001");
+    std::vector<QString> m_vectorEasemobRoomId{QStringLiteral("100000000000001"),
+                                               QStringLiteral("100000000000002"),
+                                               QStringLiteral("100000000000003")};
+    QString m_strEasemobToken;
+    QString m_strImRecvFileDir;
+};

@@ -1,0 +1,5 @@
+#include "CallBackEventCustom.h"
+
+CallBackEventCustom::CallBackEventCustom(QObject* parent) : QObject(parent) {}
+
+CallBackEventCustom::~CallBackEventCustom() = default;

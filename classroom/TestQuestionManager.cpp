@@ -1,0 +1,5 @@
+#include "TestQuestionManager.h"
+
+TestQuestionManager::TestQuestionManager(QObject* parent) : QObject(parent) {}
+
+TestQuestionManager::~TestQuestionManager() = default;

@@ -1,0 +1,12 @@
+#pragma once
+
+#include <QWidget>
+
+// The sign-in window.
+class LoginWidget : public QWidget
+{
+    Q_OBJECT
+public:
+    explicit LoginWidget(QWidget* parent = nullptr);
+    ~LoginWidget() override;
+};

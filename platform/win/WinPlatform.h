@@ -1,0 +1,21 @@
+#pragma once
+// Stand-in for the few Windows calls the program makes. On Linux the DPI
+// functions are looked up and not found; tests can install their own.
+
+#include <functional>
+
+namespace WinPlatform {
+
+constexpr long kAccessDenied = static_cast<long>(0x80070005);
+
+using SetProcessDpiAwarenessInternalFn = std::function<long(int)>;
+using SetProcessDPIAwareFn = std::function<int()>;
+
+// Looks a function up in "user32.dll" by name; empty when it does not exist.
+SetProcessDpiAwarenessInternalFn lookUpSetProcessDpiAwarenessInternal();
+SetProcessDPIAwareFn lookUpSetProcessDPIAware();
+
+// Test control: what the look-ups return from now on.
+void setDpiFunctionsForTest(SetProcessDpiAwarenessInternalFn internal, SetProcessDPIAwareFn aware);
+
+} // namespace WinPlatform
