@@ -5,6 +5,8 @@
 #include <QFileInfo>
 #include <QTextCodec>
 #include <QTextStream>
+#include <cstdio>
+#include <ctime>
 #include <mutex>
 
 // Deliberately never destroyed: Qt and worker threads may log during static
@@ -25,14 +27,39 @@ LogState& logState()
     return *state;
 }
 
-QDateTime now(const LogState& state)
+struct LogTime
 {
-    return state.clock ? state.clock() : QDateTime::currentDateTime();
+    int year, month, day, hour, minute, second;
+};
+
+// The real clock goes through the C library: Qt's time-zone data may already
+// be gone when a message arrives during static destruction.
+LogTime now(const LogState& state)
+{
+    if (state.clock) {
+        const QDateTime t = state.clock();
+        return {t.date().year(), t.date().month(), t.date().day(), t.time().hour(), t.time().minute(),
+                t.time().second()};
+    }
+    const std::time_t seconds = std::time(nullptr);
+    std::tm local{};
+    localtime_r(&seconds, &local);
+    return {local.tm_year + 1900, local.tm_mon + 1, local.tm_mday, local.tm_hour, local.tm_min, local.tm_sec};
 }
 
-QString pathFor(const QDateTime& time)
+QString pathFor(const LogTime& t)
 {
-    return g_strLogFile.arg(time.date().toString(QStringLiteral("yyyy_MM_dd")));
+    char date[16];
+    std::snprintf(date, sizeof(date), "%04d_%02d_%02d", t.year, t.month, t.day);
+    return g_strLogFile.arg(QLatin1String(date));
+}
+
+QByteArray stamp(const LogTime& t)
+{
+    char text[32];
+    std::snprintf(text, sizeof(text), "%04d-%02d-%02d %02d:%02d:%02d: ", t.year, t.month, t.day, t.hour, t.minute,
+                  t.second);
+    return QByteArray(text);
 }
 
 } // namespace
@@ -57,7 +84,7 @@ void logMessageHandler(QtMsgType type, const QMessageLogContext& /*context*/, co
 
     LogState& state = logState();
     std::lock_guard<std::mutex> lock(state.mutex);
-    const QDateTime time = now(state);
+    const LogTime time = now(state);
     const QString path = pathFor(time);
     if (!QFileInfo::exists(path))
         QDir().mkpath(QFileInfo(path).absolutePath());
@@ -67,7 +94,7 @@ void logMessageHandler(QtMsgType type, const QMessageLogContext& /*context*/, co
         return;
     QTextStream stream(&file);
     stream.setCodec(QTextCodec::codecForLocale());
-    stream << time.toString(QStringLiteral("yyyy-MM-dd hh:mm:ss")) << ": " << line << '\n';
+    stream << QLatin1String(stamp(time)) << line << '\n';
     stream.flush();
     file.close();
 }

@@ -3,6 +3,7 @@
 #include <QDebug>
 #include <QDir>
 #include <QEventLoop>
+#include <QFont>
 #include <exception>
 
 #include "CallBackEventCustom.h"
@@ -51,6 +52,9 @@ kezApp::kezApp(int& argc, char** argv) : QApplication(argc, argv)
 {
     qDebug() << "------program startup------";
     QDir::setCurrent(QCoreApplication::applicationDirPath());
+    // The style sheets name the Windows UI font; on Linux fall back to the
+    // CJK font the deps script installs so Chinese texts render.
+    QFont::insertSubstitution(QStringLiteral("Microsoft YaHei"), QStringLiteral("WenQuanYi Micro Hei"));
 
     // Secrets come from the deployment file, never from the program's text.
     DeploySettings* deploy = DeploySettings::instance();

@@ -42,7 +42,8 @@ public:
     kezApp(int& argc, char** argv);
     ~kezApp() override;
 
-    static kezApp* self() { return static_cast<kezApp*>(QCoreApplication::instance()); }
+    // Null when the Qt application is not a kezApp (some tests run without one).
+    static kezApp* self() { return dynamic_cast<kezApp*>(QCoreApplication::instance()); }
 
     bool setEnvirmentHost();
     void startUpdateCheck();

@@ -294,8 +294,8 @@ void reportCard(QPainter& p, const QRectF& r, const std::function<void(QPainter&
     const QRectF warn(r.left() + r.height() - 90, r.top() + 40, 48, 48);
     roundedFill(p, warn, QColor(0xF5, 0xA6, 0x23), 24);
     text(p, warn, QStringLiteral("!"), Qt::white, 32);
-    text(p, QRectF(r.left() + r.height() - 30, r.top() + 30, r.width() - r.height() + 10, r.height() - 60), title,
-         QColor(0, 0, 0, 166), 22, false);
+    text(p, QRectF(r.left() + r.height() - 40, r.top() + 30, r.width() - r.height() + 20, r.height() - 60), title,
+         QColor(0, 0, 0, 166), 17, false);
 }
 
 std::vector<Picture> pictures()

@@ -1,0 +1,122 @@
+#include "TestSupport.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QMutex>
+#include <QProcess>
+#include <QTextStream>
+
+namespace {
+QMutex s_captureMutex;
+QStringList s_captured;
+
+void captureHandler(QtMsgType type, const QMessageLogContext&, const QString& text)
+{
+    QMutexLocker locker(&s_captureMutex);
+    switch (type) {
+    case QtWarningMsg:
+        s_captured << QStringLiteral("Warning: ") + text;
+        break;
+    case QtCriticalMsg:
+        s_captured << QStringLiteral("Critical: ") + text;
+        break;
+    default:
+        s_captured << text;
+        break;
+    }
+}
+} // namespace
+
+LogCapture::LogCapture()
+{
+    clear();
+    m_previous = qInstallMessageHandler(captureHandler);
+}
+
+LogCapture::~LogCapture()
+{
+    qInstallMessageHandler(m_previous);
+}
+
+QStringList LogCapture::lines() const
+{
+    QMutexLocker locker(&s_captureMutex);
+    return s_captured;
+}
+
+bool LogCapture::contains(const QString& text) const
+{
+    for (const QString& line : lines()) {
+        if (line.contains(text))
+            return true;
+    }
+    return false;
+}
+
+void LogCapture::clear()
+{
+    QMutexLocker locker(&s_captureMutex);
+    s_captured.clear();
+}
+
+QString copyTestProgramTo(const QString& dir)
+{
+    const QString self = QCoreApplication::applicationFilePath();
+    const QString copy = dir + QLatin1Char('/') + QFileInfo(self).fileName();
+    QFile::remove(copy);
+    QFile::copy(self, copy);
+    QFile::setPermissions(copy, QFile::permissions(self));
+    // Resources resolve relative to the executable's folder.
+    const QString binDir = QStringLiteral(KEZ_BIN_DIR);
+    for (const QString& name : {QStringLiteral("image"), QStringLiteral("sensitive-words"),
+                                QStringLiteral("checkAudioOut.mp3"), QStringLiteral("studentTeach.png"),
+                                QStringLiteral("studentView.png")})
+        QFile::link(binDir + QLatin1Char('/') + name, dir + QLatin1Char('/') + name);
+    return copy;
+}
+
+int runChild(const QString& program, const QStringList& args, const QProcessEnvironment& env, int timeoutMs,
+             QString* stdOut)
+{
+    QProcess process;
+    process.setProcessEnvironment(env);
+    process.setProcessChannelMode(QProcess::SeparateChannels);
+    process.start(program, args);
+    if (!process.waitForStarted(10000))
+        return -1;
+    if (!process.waitForFinished(timeoutMs)) {
+        process.kill();
+        process.waitForFinished(5000);
+        return -1;
+    }
+    if (stdOut)
+        *stdOut = QString::fromUtf8(process.readAllStandardOutput());
+    if (process.exitStatus() != QProcess::NormalExit)
+        return -2;
+    return process.exitCode();
+}
+
+QString readTextFile(const QString& path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return QString();
+    return QString::fromUtf8(file.readAll());
+}
+
+void writeTextFile(const QString& path, const QString& text)
+{
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    QFile file(path);
+    if (file.open(QIODevice::WriteOnly | QIODevice::Truncate))
+        file.write(text.toUtf8());
+}
+
+QString localDeployText(int port)
+{
+    QString text = readTextFile(QStringLiteral(KEZ_SOURCE_DIR) + QStringLiteral("/deploy/local.ini"));
+    text.replace(QStringLiteral("127.0.0.1:8765"), QStringLiteral("127.0.0.1:%1").arg(port));
+    return text;
+}
