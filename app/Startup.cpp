@@ -55,7 +55,7 @@ void installCrashReporter()
 void setDpiAwareness()
 {
     if (auto internal = WinPlatform::lookUpSetProcessDpiAwarenessInternal()) {
-        const long result = internal(1);
+        const WinPlatform::HResult result = internal(1);
         if (result >= 0) {
             qDebug() << "SetProcessDpiAwareness succeeded.";
             return;
