@@ -17,6 +17,8 @@ public:
     // The version reply (or its failure, code 0): ends the check.
     void handleUpdateMsg(int code, const QString& message);
 
+    bool isFinished() const { return m_bFinished; }
+
     bool m_bForceUpdate = false;
 
 signals:

@@ -129,7 +129,9 @@ void kezApp::startUpdateCheck()
     QEventLoop loop;
     QObject::connect(m_pUpdateManager.data(), &UpdateManager::signal_finishUpdate, &loop, &QEventLoop::quit);
     m_pUpdateManager->requestUpdateInfo();
-    loop.exec();
+    // A check that ended inside the request needs no loop.
+    if (m_pUpdateManager && !m_pUpdateManager->isFinished())
+        loop.exec();
 }
 
 void kezApp::showLoginWindow()
@@ -152,7 +154,7 @@ void kezApp::openDeviceCheck()
     m_pDeviceCheck = new DeviceCheck();
     m_pDeviceCheck->show();
     QObject::connect(m_pEventHandler.get(), &CallBackEventCustom::signal_updateVolumeUi,
-                     m_pDeviceCheck->m_pmicphoneCheckWidget, &micphoneCheckWidget::slot_updateVolumeUi);
+                     m_pDeviceCheck->m_pMicphoneCheckWidget, &micphoneCheckWidget::slot_updateVolumeUi);
 }
 
 void kezApp::closeDeviceCheck()

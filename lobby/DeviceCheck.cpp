@@ -26,8 +26,8 @@ DeviceCheck::DeviceCheck(QWidget* parent) : QWidget(parent)
     setWindowTitle(QStringLiteral("Kezora"));
     setFixedSize(600, 440);
     auto* layout = new QVBoxLayout(this);
-    m_pmicphoneCheckWidget = new micphoneCheckWidget(this);
-    layout->addWidget(m_pmicphoneCheckWidget);
+    m_pMicphoneCheckWidget = new micphoneCheckWidget(this);
+    layout->addWidget(m_pMicphoneCheckWidget);
 }
 
 DeviceCheck::~DeviceCheck() = default;

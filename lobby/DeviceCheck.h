@@ -29,5 +29,5 @@ public:
     explicit DeviceCheck(QWidget* parent = nullptr);
     ~DeviceCheck() override;
 
-    micphoneCheckWidget* m_pmicphoneCheckWidget = nullptr;
+    micphoneCheckWidget* m_pMicphoneCheckWidget = nullptr;
 };
