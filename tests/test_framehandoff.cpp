@@ -83,6 +83,17 @@ public:
 bool BlockingHandler::m_destroyedAfterCallback = false;
 std::thread::id BlockingHandler::m_destroyThread;
 
+// A shared renderer handed to the kit with custom rendering on, feeding the sink.
+std::shared_ptr<CustomVideoRenderer> attachRenderer(IZegoExpressEngine* engine, FrameSink& sink)
+{
+    auto renderer = CustomVideoRenderer::createShared(nullptr);
+    QObject::connect(renderer.get(), &CustomVideoRenderer::signal_onRemoteVideoFrameRawData, &sink,
+                     &FrameSink::take);
+    engine->enableCustomVideoRender(true, nullptr);
+    engine->setCustomVideoRenderHandler(renderer);
+    return renderer;
+}
+
 } // namespace
 
 class TestFrameHandOff : public QObject
@@ -181,11 +192,8 @@ private slots:
     void queuedDeliveryKeepsNewest()
     {
         IZegoExpressEngine* engine = kezApp::self()->m_pEngine;
-        auto renderer = CustomVideoRenderer::createShared(nullptr);
         FrameSink sink;
-        connect(renderer.get(), &CustomVideoRenderer::signal_onRemoteVideoFrameRawData, &sink, &FrameSink::take);
-        engine->enableCustomVideoRender(true, nullptr);
-        engine->setCustomVideoRenderHandler(renderer);
+        auto renderer = attachRenderer(engine, sink);
         const int frames = 12;
         for (int i = 0; i < frames; ++i)
             ZegoKitControl::pushFrame((kRoom + "_mix").toStdString(), markedFrame(static_cast<unsigned char>(i)),
@@ -204,11 +212,8 @@ private slots:
     void everyFrameDrawnWhenKeepingUp()
     {
         IZegoExpressEngine* engine = kezApp::self()->m_pEngine;
-        auto renderer = CustomVideoRenderer::createShared(nullptr);
         FrameSink sink;
-        connect(renderer.get(), &CustomVideoRenderer::signal_onRemoteVideoFrameRawData, &sink, &FrameSink::take);
-        engine->enableCustomVideoRender(true, nullptr);
-        engine->setCustomVideoRenderHandler(renderer);
+        auto renderer = attachRenderer(engine, sink);
         for (int i = 0; i < 5; ++i) {
             ZegoKitControl::pushFrame((kRoom + "_mix").toStdString(), markedFrame(static_cast<unsigned char>(i)),
                                       mixParam());
@@ -239,11 +244,8 @@ private slots:
     void kitDrawsMixedFrames()
     {
         IZegoExpressEngine* engine = kezApp::self()->m_pEngine;
-        auto renderer = CustomVideoRenderer::createShared(nullptr);
         FrameSink sink;
-        connect(renderer.get(), &CustomVideoRenderer::signal_onRemoteVideoFrameRawData, &sink, &FrameSink::take);
-        engine->enableCustomVideoRender(true, nullptr);
-        engine->setCustomVideoRenderHandler(renderer);
+        auto renderer = attachRenderer(engine, sink);
         ZegoKitControl::setFrameRate(100);
         engine->startPlayingStream((kRoom + "_mix").toStdString(), nullptr);
         QTRY_VERIFY(sink.m_nCut >= 2);
