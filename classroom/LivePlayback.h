@@ -9,4 +9,7 @@ class LivePlayback : public QWidget
 public:
     explicit LivePlayback(int mode = 1, QWidget* parent = nullptr);
     ~LivePlayback() override;
+
+    // Cleared by the media player's handler when a recording plays to its end.
+    bool m_bPlaying = false;
 };

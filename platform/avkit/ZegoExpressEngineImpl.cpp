@@ -2,20 +2,15 @@
 
 #include <mutex>
 
+#include "ZegoEngine.h"
+
 namespace ZEGO {
 namespace EXPRESS {
 
 namespace {
 
-class Engine : public IZegoExpressEngine
-{
-public:
-    void setEventHandler(std::shared_ptr<IZegoEventHandler> eventHandler) override { m_handler = eventHandler; }
-    std::shared_ptr<IZegoEventHandler> m_handler;
-};
-
 std::mutex s_engineMutex;
-Engine* s_engine = nullptr;
+ZegoEngine* s_engine = nullptr;
 
 bool isLowerHex(const std::string& text)
 {
@@ -34,8 +29,8 @@ IZegoExpressEngine* ZegoExpressSDK::createEngine(unsigned int appID, const std::
     std::lock_guard<std::mutex> lock(s_engineMutex);
     if (s_engine || appID == 0 || appSign.size() != 64 || !isLowerHex(appSign))
         return nullptr;
-    s_engine = new Engine;
-    s_engine->m_handler = eventHandler;
+    s_engine = new ZegoEngine;
+    s_engine->setEventHandler(eventHandler);
     return s_engine;
 }
 

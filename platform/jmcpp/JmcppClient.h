@@ -9,6 +9,16 @@
 
 namespace Jmcpp {
 
+// A user as the library addresses one: user name and application key.
+struct UserId
+{
+    std::string username;
+    std::string appKey;
+};
+
+class Message;
+using MessagePtr = std::shared_ptr<Message>;
+
 class Logger
 {
 public:

@@ -1,0 +1,165 @@
+#include "ChatWire.h"
+
+#include <QFileInfo>
+#include <QFont>
+#include <QFontMetrics>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+
+const QString g_strCmdEnableMsg = QStringLiteral("#*#*enableMsg");
+const QString g_strCmdDisableMsg = QStringLiteral("#*#*disableMsg");
+const QString g_strCmdSpeakerEnableMsg = QStringLiteral("#*#*speakerEnableMsg");
+const QString g_strCmdSpeakerDisableMsg = QStringLiteral("#*#*speakerDisableMsg");
+const QString g_strCmdTestStart = QStringLiteral("#*#*st");
+const QString g_strCmdTestEnd = QStringLiteral("#*#*et");
+const QString g_strCmdKick = QStringLiteral("#*#*kick");
+const QString g_strCmdWorkStart = QStringLiteral("#*#*smk");
+const QString g_strCmdWorkEnd = QStringLiteral("#*#*emk");
+const QString g_strTeacherMark = QStringLiteral("~t~t");
+
+namespace ChatWire {
+
+const QString kEmojiTagPrefix = QStringLiteral("<img width=\"16\" height=\"16\" src = \"file:./image/chat/");
+const QString kEmojiTagSuffix = QStringLiteral(".png\"/>");
+const QString kBarrageUnmute = QStringLiteral("!@#$%^&");
+const QString kBarrageMute = QStringLiteral("!@#$%^");
+
+namespace {
+
+constexpr int kChatTextCap = 80;
+constexpr int kFileNameWidth = 150;
+
+// Object JSON after a command prefix, cut by the prefix's length.
+bool payloadObject(const QString& text, const QString& prefix, QJsonObject& object)
+{
+    if (!text.startsWith(prefix))
+        return false;
+    const QJsonDocument document = QJsonDocument::fromJson(text.mid(prefix.size()).toUtf8());
+    if (!document.isObject())
+        return false;
+    object = document.object();
+    return true;
+}
+
+QString stringValue(const QJsonObject& object, const QString& key)
+{
+    const QJsonValue value = object.value(key);
+    return value.isString() ? value.toString() : QString();
+}
+
+} // namespace
+
+Command commandOf(const QString& text)
+{
+    if (text == g_strCmdEnableMsg)
+        return Command::EnableMsg;
+    if (text == g_strCmdDisableMsg)
+        return Command::DisableMsg;
+    if (text == g_strCmdSpeakerEnableMsg)
+        return Command::SpeakerEnableMsg;
+    if (text == g_strCmdSpeakerDisableMsg)
+        return Command::SpeakerDisableMsg;
+    if (text == g_strCmdTestEnd)
+        return Command::TestEnd;
+    if (text == g_strCmdKick)
+        return Command::Kick;
+    if (text.startsWith(g_strCmdTestStart))
+        return Command::TestStart;
+    if (text.startsWith(g_strCmdWorkStart))
+        return Command::WorkStart;
+    if (text.startsWith(g_strCmdWorkEnd))
+        return Command::WorkEnd;
+    return Command::None;
+}
+
+QString emojiTag(const QString& picturePath)
+{
+    QString name = QFileInfo(picturePath).fileName();
+    const int dot = name.indexOf(QLatin1Char('.'));
+    if (dot >= 0)
+        name.truncate(dot);
+    return kEmojiTagPrefix + name + kEmojiTagSuffix;
+}
+
+QString emojiTagForNumber(int number)
+{
+    return kEmojiTagPrefix + QStringLiteral("emoji%1").arg(number, 2, 10, QLatin1Char('0')) + kEmojiTagSuffix;
+}
+
+QString inputEmojiTag(int number)
+{
+    const QString path = QStringLiteral("./image/chat/emoji%1.png").arg(number, 2, 10, QLatin1Char('0'));
+    return QStringLiteral("<img width=\"16\" height=\"16\" src = \"file:%1\"/>").arg(path);
+}
+
+int emojiTagCount(const QString& text)
+{
+    return text.count(kEmojiTagPrefix);
+}
+
+int chatTextLimit(const QString& text)
+{
+    return kChatTextCap + emojiTagCount(text) * (kEmojiTagPrefix.size() + 7 + kEmojiTagSuffix.size());
+}
+
+bool isTeacherText(const QString& text)
+{
+    return text.size() > g_strTeacherMark.size() && text.startsWith(g_strTeacherMark);
+}
+
+QString shownText(const QString& text)
+{
+    return isTeacherText(text) ? text.mid(g_strTeacherMark.size()) : text;
+}
+
+QString fileSizeText(qint64 byteCount)
+{
+    if (byteCount >= 1024)
+        return QString::number(byteCount / 1024) + QStringLiteral("KB");
+    return QString::number(byteCount) + QStringLiteral("B");
+}
+
+QString fileRowText(const QString& fileName, qint64 byteCount)
+{
+    QFont font(QStringLiteral("Microsoft YaHei"));
+    font.setPixelSize(16);
+    const QString elided = QFontMetrics(font).elidedText(fileName, Qt::ElideMiddle, kFileNameWidth);
+    return g_strTeacherMark + elided + QLatin1Char('\n') + fileSizeText(byteCount);
+}
+
+bool parseQuizPayload(const QString& text, QuizPayload& payload)
+{
+    QJsonObject object;
+    if (!payloadObject(text, g_strCmdTestStart, object))
+        return false;
+    const QJsonValue single = object.value(QStringLiteral("isSignalSelect"));
+    payload.bSingleSelect = single.isBool() && single.toBool();
+    const QJsonValue number = object.value(QStringLiteral("selectNum"));
+    payload.nSelectNum = number.isDouble() ? number.toInt() : 0;
+    payload.strIndex = stringValue(object, QStringLiteral("index"));
+    payload.listAnswer.clear();
+    const QJsonValue answers = object.value(QStringLiteral("answerArr"));
+    if (answers.isArray()) {
+        for (const QJsonValue& answer : answers.toArray())
+            payload.listAnswer << (answer.isString() ? answer.toString() : QString());
+    }
+    return true;
+}
+
+bool isQuizAnswerCorrect(const QStringList& chosen, const QStringList& answer)
+{
+    return chosen == answer;
+}
+
+bool parseWorkPayload(const QString& text, WorkPayload& payload)
+{
+    QJsonObject object;
+    if (!payloadObject(text, g_strCmdWorkStart, object))
+        return false;
+    payload.strIndex = stringValue(object, QStringLiteral("index"));
+    payload.strUrl = stringValue(object, QStringLiteral("url"));
+    return true;
+}
+
+} // namespace ChatWire

@@ -1,0 +1,40 @@
+#pragma once
+
+#include <QObject>
+#include <QString>
+#include <atomic>
+
+#include "JmcppClient.h"
+
+// The chat back end of a live lesson: one per live window, hiding which IM
+// service carries the chat.
+class IMModule : public QObject
+{
+    Q_OBJECT
+public:
+    IMModule();
+    ~IMModule() override;
+
+    // Starts logging in and joining the room(s); returns at once.
+    virtual void onImLogin();
+    // Display name of an IM user; answered on the calling thread.
+    virtual QString onImGetUserInfo(QString userName) = 0;
+    // Queued for the worker thread; dropped while not ready.
+    virtual void onImSendMsg(QString text);
+    // Sent three times, 1000 ms apart; dropped while not ready.
+    virtual void onImSendCustomMsg(QString text);
+    virtual void onImSendFile(QString filePath);
+    // Sent on the calling thread; nothing while not ready.
+    virtual void onJchatSendUserMsg(QString userName, QString text, bool useUserId, Jmcpp::UserId userId);
+    virtual void onImGetRoomsMember();
+
+    // Joined and may send; written by the back end, read by the chat panel and the workers.
+    std::atomic_bool m_bReady{false};
+
+signals:
+    void signal_jchatOnMessageReceive(Jmcpp::MessagePtr msgPtr);
+    void signal_jchatOnMessageReceiveFile(Jmcpp::MessagePtr msgPtr);
+    void signal_onEasemobRecvMsg(QString strUsername, QString strMsg, QString strNickname);
+    void signal_onEasemobRecvFileMsg(QString strUsername, QString fileName, QString fileSize, QString strUuid,
+                                     QString strNickname);
+};

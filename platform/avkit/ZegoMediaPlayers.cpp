@@ -1,0 +1,233 @@
+#include "ZegoMediaPlayers.h"
+
+#include <QMediaPlayer>
+#include <QUrl>
+#include <QVBoxLayout>
+#include <QVideoWidget>
+#include <QWidget>
+
+namespace ZEGO {
+namespace EXPRESS {
+
+namespace {
+
+constexpr int kLoadFailed = 1008001;
+
+QUrl resourceUrl(const std::string& path)
+{
+    const QString text = QString::fromUtf8(path.c_str());
+    const QUrl url(text);
+    if (url.scheme() == QLatin1String("http") || url.scheme() == QLatin1String("https") ||
+        url.scheme() == QLatin1String("file"))
+        return url;
+    return QUrl::fromLocalFile(text);
+}
+
+} // namespace
+
+void ZegoMediaPlayerBase::post(std::function<void(IZegoMediaPlayerEventHandler&)> fn)
+{
+    QMetaObject::invokeMethod(
+        &m_context,
+        [this, fn = std::move(fn)] {
+            std::shared_ptr<IZegoMediaPlayerEventHandler> handler = m_pHandler;
+            if (handler)
+                fn(*handler);
+        },
+        Qt::QueuedConnection);
+}
+
+void ZegoMediaPlayerBase::postCompletion(std::function<void(int)> callback, int errorCode)
+{
+    if (callback)
+        QMetaObject::invokeMethod(&m_context, [callback, errorCode] { callback(errorCode); }, Qt::QueuedConnection);
+}
+
+void ZegoMediaPlayerBase::changeState(ZegoMediaPlayerState state)
+{
+    if (state == m_state)
+        return;
+    m_state = state;
+    post([this, state](IZegoMediaPlayerEventHandler& handler) { handler.onMediaPlayerStateUpdate(this, state, 0); });
+}
+
+ZegoQtMediaPlayer::ZegoQtMediaPlayer() : m_pPlayer(std::make_unique<QMediaPlayer>())
+{
+    m_pPlayer->setNotifyInterval(1000);
+    QObject::connect(m_pPlayer.get(), &QMediaPlayer::stateChanged, &m_context, [this](QMediaPlayer::State state) {
+        if (state == QMediaPlayer::PlayingState)
+            changeState(ZEGO_MEDIA_PLAYER_STATE_PLAYING);
+        else if (state == QMediaPlayer::PausedState)
+            changeState(ZEGO_MEDIA_PLAYER_STATE_PAUSING);
+        else if (m_pPlayer->mediaStatus() != QMediaPlayer::EndOfMedia)
+            changeState(ZEGO_MEDIA_PLAYER_STATE_NO_PLAY);
+    });
+    QObject::connect(m_pPlayer.get(), &QMediaPlayer::mediaStatusChanged, &m_context,
+                     [this](QMediaPlayer::MediaStatus status) {
+                         if (status == QMediaPlayer::LoadedMedia && m_loadCallback) {
+                             postCompletion(m_loadCallback, 0);
+                             m_loadCallback = nullptr;
+                         } else if (status == QMediaPlayer::InvalidMedia && m_loadCallback) {
+                             postCompletion(m_loadCallback, kLoadFailed);
+                             m_loadCallback = nullptr;
+                         } else if (status == QMediaPlayer::EndOfMedia) {
+                             changeState(ZEGO_MEDIA_PLAYER_STATE_PLAY_ENDED);
+                         } else if (status == QMediaPlayer::BufferingMedia || status == QMediaPlayer::StalledMedia) {
+                             m_bBuffering = true;
+                             post([this](IZegoMediaPlayerEventHandler& handler) {
+                                 handler.onMediaPlayerNetworkEvent(this, ZEGO_MEDIA_PLAYER_NETWORK_EVENT_BUFFER_BEGIN);
+                             });
+                         } else if (status == QMediaPlayer::BufferedMedia && m_bBuffering) {
+                             m_bBuffering = false;
+                             post([this](IZegoMediaPlayerEventHandler& handler) {
+                                 handler.onMediaPlayerNetworkEvent(this, ZEGO_MEDIA_PLAYER_NETWORK_EVENT_BUFFER_ENDED);
+                             });
+                         }
+                     });
+    QObject::connect(m_pPlayer.get(), QOverload<QMediaPlayer::Error>::of(&QMediaPlayer::error), &m_context,
+                     [this](QMediaPlayer::Error) {
+                         if (m_loadCallback) {
+                             postCompletion(m_loadCallback, kLoadFailed);
+                             m_loadCallback = nullptr;
+                         }
+                     });
+    QObject::connect(m_pPlayer.get(), &QMediaPlayer::positionChanged, &m_context, [this](qint64 position) {
+        if (m_state != ZEGO_MEDIA_PLAYER_STATE_PLAYING)
+            return;
+        const unsigned long long ms = static_cast<unsigned long long>(position);
+        post([this, ms](IZegoMediaPlayerEventHandler& handler) { handler.onMediaPlayerPlayingProgress(this, ms); });
+    });
+}
+
+ZegoQtMediaPlayer::~ZegoQtMediaPlayer()
+{
+    m_pPlayer->stop();
+    delete m_pVideoWidget.data();
+}
+
+void ZegoQtMediaPlayer::loadResource(const std::string& path, ZegoMediaPlayerLoadResourceCallback callback)
+{
+    m_loadCallback = std::move(callback);
+    m_state = ZEGO_MEDIA_PLAYER_STATE_NO_PLAY;
+    m_pPlayer->setMedia(resourceUrl(path));
+}
+
+void ZegoQtMediaPlayer::start()
+{
+    m_pPlayer->setPosition(0);
+    m_pPlayer->play();
+}
+
+void ZegoQtMediaPlayer::stop()
+{
+    m_pPlayer->stop();
+}
+
+void ZegoQtMediaPlayer::pause()
+{
+    m_pPlayer->pause();
+}
+
+void ZegoQtMediaPlayer::resume()
+{
+    m_pPlayer->play();
+}
+
+void ZegoQtMediaPlayer::seekTo(unsigned long long millisecond, ZegoMediaPlayerSeekToCallback callback)
+{
+    m_pPlayer->setPosition(static_cast<qint64>(millisecond));
+    postCompletion(std::move(callback), 0);
+}
+
+void ZegoQtMediaPlayer::setPlayerCanvas(ZegoCanvas* canvas)
+{
+    delete m_pVideoWidget.data();
+    QWidget* target = canvas && canvas->view ? QWidget::find(reinterpret_cast<WId>(canvas->view)) : nullptr;
+    if (!target) {
+        m_pPlayer->setVideoOutput(static_cast<QVideoWidget*>(nullptr));
+        return;
+    }
+    auto* video = new QVideoWidget(target);
+    if (!target->layout()) {
+        auto* layout = new QVBoxLayout(target);
+        layout->setContentsMargins(0, 0, 0, 0);
+    }
+    target->layout()->addWidget(video);
+    video->show();
+    m_pVideoWidget = video;
+    m_pPlayer->setVideoOutput(video);
+}
+
+void ZegoQtMediaPlayer::setVolume(int volume)
+{
+    m_pPlayer->setVolume(volume);
+}
+
+unsigned long long ZegoQtMediaPlayer::getTotalDuration()
+{
+    return static_cast<unsigned long long>(m_pPlayer->duration());
+}
+
+unsigned long long ZegoQtMediaPlayer::getCurrentProgress()
+{
+    return static_cast<unsigned long long>(m_pPlayer->position());
+}
+
+void ZegoScriptedMediaPlayer::loadResource(const std::string& path, ZegoMediaPlayerLoadResourceCallback callback)
+{
+    m_strLoaded = path;
+    m_nPosition = 0;
+    m_state = ZEGO_MEDIA_PLAYER_STATE_NO_PLAY;
+    postCompletion(std::move(callback), m_nLoadResult);
+}
+
+void ZegoScriptedMediaPlayer::start()
+{
+    m_nPosition = 0;
+    m_state = ZEGO_MEDIA_PLAYER_STATE_NO_PLAY;
+    changeState(ZEGO_MEDIA_PLAYER_STATE_PLAYING);
+}
+
+void ZegoScriptedMediaPlayer::stop()
+{
+    changeState(ZEGO_MEDIA_PLAYER_STATE_NO_PLAY);
+}
+
+void ZegoScriptedMediaPlayer::pause()
+{
+    if (m_state == ZEGO_MEDIA_PLAYER_STATE_PLAYING)
+        changeState(ZEGO_MEDIA_PLAYER_STATE_PAUSING);
+}
+
+void ZegoScriptedMediaPlayer::resume()
+{
+    if (m_state == ZEGO_MEDIA_PLAYER_STATE_PAUSING)
+        changeState(ZEGO_MEDIA_PLAYER_STATE_PLAYING);
+}
+
+void ZegoScriptedMediaPlayer::seekTo(unsigned long long millisecond, ZegoMediaPlayerSeekToCallback callback)
+{
+    m_nPosition = std::min(millisecond, m_nDuration);
+    postCompletion(std::move(callback), 0);
+}
+
+void ZegoScriptedMediaPlayer::advance(unsigned long long millisecond)
+{
+    if (m_state != ZEGO_MEDIA_PLAYER_STATE_PLAYING)
+        return;
+    const unsigned long long end = std::min(m_nPosition + millisecond, m_nDuration);
+    // One progress event per whole second crossed, as the real player reports.
+    for (unsigned long long mark = (m_nPosition / 1000 + 1) * 1000; mark <= end; mark += 1000)
+        post([this, mark](IZegoMediaPlayerEventHandler& handler) { handler.onMediaPlayerPlayingProgress(this, mark); });
+    m_nPosition = end;
+    if (m_nPosition >= m_nDuration)
+        changeState(ZEGO_MEDIA_PLAYER_STATE_PLAY_ENDED);
+}
+
+void ZegoScriptedMediaPlayer::networkEvent(ZegoMediaPlayerNetworkEvent event)
+{
+    post([this, event](IZegoMediaPlayerEventHandler& handler) { handler.onMediaPlayerNetworkEvent(this, event); });
+}
+
+} // namespace EXPRESS
+} // namespace ZEGO

@@ -1,0 +1,229 @@
+#include "ZegoRenderThread.h"
+
+#include <QImage>
+#include <QPainter>
+#include <cstring>
+
+namespace ZEGO {
+namespace EXPRESS {
+
+namespace {
+
+constexpr int kWidth = 1600;
+constexpr int kHeight = 720;
+constexpr int kStride = kWidth * 4;
+constexpr int kBytes = kStride * kHeight;
+
+bool isMixStream(const std::string& streamID)
+{
+    static const std::string suffix = "_mix";
+    return streamID.size() >= suffix.size() &&
+           streamID.compare(streamID.size() - suffix.size(), suffix.size(), suffix) == 0;
+}
+
+} // namespace
+
+ZegoRenderThread::ZegoRenderThread(std::function<void(const std::string&)> firstFrame)
+    : m_firstFrame(std::move(firstFrame))
+{
+    // The teacher's screen background is drawn once; each frame only adds what moves.
+    m_background.resize(kBytes);
+    QImage image(m_background.data(), kWidth, kHeight, kStride, QImage::Format_ARGB32);
+    image.fill(QColor(0x20, 0x24, 0x2c));
+    QPainter painter(&image);
+    painter.fillRect(40, 40, 1200, 640, QColor(0xf4, 0xf4, 0xf0));
+    painter.fillRect(40, 40, 1200, 48, QColor(0x3a, 0x5e, 0xaa));
+    painter.setPen(QColor(0x30, 0x30, 0x30));
+    for (int line = 0; line < 12; ++line)
+        painter.drawLine(80, 130 + line * 44, 80 + 300 + (line * 97) % 700, 130 + line * 44);
+    painter.end();
+    m_thread = std::thread([this] { run(); });
+}
+
+ZegoRenderThread::~ZegoRenderThread()
+{
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        m_bStop = true;
+    }
+    m_wake.notify_all();
+    m_thread.join();
+    setHandler(nullptr);
+}
+
+void ZegoRenderThread::setHandler(std::shared_ptr<IZegoCustomVideoRenderHandler> handler)
+{
+    std::shared_ptr<IZegoCustomVideoRenderHandler> old;
+    {
+        std::lock_guard<std::mutex> call(m_callMutex);
+        old.swap(m_handler);
+        m_handler = std::move(handler);
+        m_bHasHandler = m_handler != nullptr;
+    }
+    // `old` is released here, on the caller's thread.
+}
+
+bool ZegoRenderThread::hasHandler() const
+{
+    return m_bHasHandler;
+}
+
+void ZegoRenderThread::setEnabled(bool enabled)
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    m_bEnabled = enabled;
+    m_wake.notify_all();
+}
+
+bool ZegoRenderThread::enabled() const
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    return m_bEnabled;
+}
+
+void ZegoRenderThread::startStream(const std::string& streamID)
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    m_streams.insert(streamID);
+    m_firstSeen.erase(streamID);
+    m_wake.notify_all();
+}
+
+void ZegoRenderThread::stopStream(const std::string& streamID)
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    m_streams.erase(streamID);
+}
+
+void ZegoRenderThread::stopAll()
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    m_streams.clear();
+}
+
+std::vector<std::string> ZegoRenderThread::streams() const
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    return {m_streams.begin(), m_streams.end()};
+}
+
+void ZegoRenderThread::setFrameRate(int fps)
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    m_nFps = fps < 0 ? 0 : fps;
+    m_wake.notify_all();
+}
+
+int ZegoRenderThread::frameRate() const
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    return m_nFps;
+}
+
+void ZegoRenderThread::push(const std::string& streamID, std::vector<unsigned char> data, ZegoVideoFrameParam param)
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    m_pushed.push_back({streamID, std::move(data), param});
+    m_wake.notify_all();
+}
+
+void ZegoRenderThread::waitPushedDelivered()
+{
+    std::unique_lock<std::mutex> lock(m_mutex);
+    m_idle.wait(lock, [this] { return m_bStop || (m_pushed.empty() && !m_bDelivering); });
+}
+
+void ZegoRenderThread::deliver(const std::string& streamID, unsigned char* data, unsigned int length,
+                               const ZegoVideoFrameParam& param)
+{
+    bool first = false;
+    bool enabled = false;
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        enabled = m_bEnabled;
+        if (m_streams.count(streamID) && !m_firstSeen.count(streamID)) {
+            m_firstSeen.insert(streamID);
+            first = true;
+        }
+    }
+    if (first && m_firstFrame)
+        m_firstFrame(streamID);
+    if (!enabled)
+        return;
+    std::lock_guard<std::mutex> call(m_callMutex);
+    if (!m_handler)
+        return;
+    unsigned char* planes[4] = {data, nullptr, nullptr, nullptr};
+    unsigned int lengths[4] = {length, 0, 0, 0};
+    m_handler->onRemoteVideoFrameRawData(planes, lengths, param, streamID);
+    ++m_nDelivered;
+}
+
+void ZegoRenderThread::drawFrame(std::vector<unsigned char>& frame, std::uint64_t counter)
+{
+    std::memcpy(frame.data(), m_background.data(), kBytes);
+    QImage image(frame.data(), kWidth, kHeight, kStride, QImage::Format_ARGB32);
+    QPainter painter(&image);
+    // The teacher's camera: a square that moves across the top-right 320 x 180.
+    painter.fillRect(1280, 0, 320, 180, QColor(0x50, 0x70, 0x60));
+    const int x = 1280 + static_cast<int>((counter * 4) % 260);
+    painter.fillRect(x, 60, 60, 60, QColor(0xe0, 0xc0, 0x90));
+    painter.setPen(Qt::white);
+    painter.drawText(60, 70, QStringLiteral("frame %1").arg(counter));
+    painter.end();
+}
+
+void ZegoRenderThread::run()
+{
+    using Clock = std::chrono::steady_clock;
+    std::vector<unsigned char> frame(kBytes);
+    std::uint64_t counter = 0;
+    Clock::time_point next = Clock::now();
+    std::unique_lock<std::mutex> lock(m_mutex);
+    while (!m_bStop) {
+        if (!m_pushed.empty()) {
+            Pushed pushed = std::move(m_pushed.front());
+            m_pushed.pop_front();
+            m_bDelivering = true;
+            lock.unlock();
+            deliver(pushed.streamID, pushed.data.data(), static_cast<unsigned int>(pushed.data.size()), pushed.param);
+            lock.lock();
+            m_bDelivering = false;
+            if (m_pushed.empty())
+                m_idle.notify_all();
+            continue;
+        }
+        std::vector<std::string> drawn;
+        for (const std::string& id : m_streams)
+            if (isMixStream(id))
+                drawn.push_back(id);
+        if (m_nFps <= 0 || drawn.empty()) {
+            m_wake.wait(lock);
+            next = Clock::now();
+            continue;
+        }
+        if (Clock::now() < next) {
+            m_wake.wait_until(lock, next);
+            continue;
+        }
+        next += std::chrono::microseconds(1000000 / m_nFps);
+        if (next < Clock::now())
+            next = Clock::now(); // fell behind: keep the rate, do not burst
+        m_bDelivering = true;
+        lock.unlock();
+        drawFrame(frame, ++counter);
+        ZegoVideoFrameParam param;
+        param.format = ZEGO_VIDEO_FRAME_FORMAT_BGRA32;
+        param.strides[0] = kStride;
+        param.width = kWidth;
+        param.height = kHeight;
+        for (const std::string& id : drawn)
+            deliver(id, frame.data(), kBytes, param);
+        lock.lock();
+        m_bDelivering = false;
+    }
+    m_idle.notify_all();
+}
+
+} // namespace EXPRESS
+} // namespace ZEGO
