@@ -65,7 +65,7 @@ QT_WARNING_PUSH
 QT_WARNING_DISABLE_DEPRECATED
 void attachKey(QNetworkReply* reply, const QString& key)
 {
-    attachKey(reply, key);
+    reply->setUserData(kUserDataId, new NetWorkRequirData(key));
 }
 
 NetWorkRequirData* attachedKey(QNetworkReply* reply)
