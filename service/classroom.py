@@ -148,7 +148,8 @@ class Service:
         return web.json_response({"ticket": ticket, "expire": 300})
 
     def ticket_ok(self, request):
-        return request.headers.get("x-captcha-ticket") in self.tickets and "x-captcha-id" in request.headers
+        # x-captcha-id is sent empty, which Qt leaves off the wire.
+        return request.headers.get("x-captcha-ticket") in self.tickets
 
     async def send_code(self, request):
         if not self.ticket_ok(request):
@@ -319,7 +320,9 @@ class Service:
         return envelope(rooms, msg=msg)
 
     async def version_info(self, request):
-        if request.headers.get("student-Account") != STUDENT_ACCOUNT or "app_version" not in request.headers:
+        # Qt sends no header for an empty value, so a client without a version
+        # sends no app_version at all.
+        if request.headers.get("student-Account") != STUDENT_ACCOUNT:
             return envelope(None, 400, False, "缺少版本信息")
         v = self.fx["version"]
         data = dict(v)
