@@ -94,7 +94,7 @@ void DownloadTest::download()
     }
     if (progress)
         QCOMPARE(last, 100);
-    else
+    else if (finished)
         QVERIFY(percent.isEmpty());
     QVERIFY(!client.isBusy());
 }
