@@ -301,7 +301,26 @@ QVariant jsonReadNumber(const QString& text, int& index, bool& /*ok*/)
             hasPoint = true;
         ++index;
     }
-    const QStringRef number(&text, start, index - start);
+    const int length2 = index - start;
+
+    // Short plain integers (most ids and counts) without a conversion call.
+    if (!hasPoint && length2 > 0 && length2 <= 9) {
+        const bool negative = data[start].unicode() == '-';
+        int pos = negative ? start + 1 : start;
+        if (pos < index) {
+            int value = 0;
+            for (; pos < index; ++pos) {
+                const ushort c = data[pos].unicode();
+                if (c < '0' || c > '9')
+                    break;
+                value = value * 10 + (c - '0');
+            }
+            if (pos == index)
+                return negative ? QVariant(-value) : QVariant(uint(value));
+        }
+    }
+
+    const QStringRef number(&text, start, length2);
 
     if (hasPoint)
         return QVariant(number.toDouble());

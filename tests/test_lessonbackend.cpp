@@ -345,13 +345,19 @@ void LessonBackendTest::homeworkWindow()
     QFETCH(QString, id);
     QFETCH(int, kind);
     QFETCH(QString, picture);
+    const QWidgetList before = QApplication::topLevelWidgets();
     QVERIFY(run([id](HttpBase& h) { h.getLessonCreativity_info(id); }));
     LessonCreativityWidget* window = nullptr;
+    int opened = 0;
     for (QWidget* widget : QApplication::topLevelWidgets()) {
-        if (auto* w = qobject_cast<LessonCreativityWidget*>(widget); w && w->isVisible() && !window)
+        auto* w = qobject_cast<LessonCreativityWidget*>(widget);
+        if (w && !before.contains(widget)) {
             window = w;
+            ++opened;
+        }
     }
-    QVERIFY(window);
+    QCOMPARE(opened, 1);
+    QVERIFY(window->isVisible());
     QCOMPARE(window->m_nKind, kind);
     QCOMPARE(QUrl(window->m_strPictureUrl).path(), picture);
     QVERIFY(window->m_strPageUrl.endsWith(QStringLiteral("/homework/") + id));
