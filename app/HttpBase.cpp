@@ -76,6 +76,13 @@ QT_WARNING_POP
 
 } // namespace
 
+bool isKnownEnvironment(const QString& environment)
+{
+    static const QStringList known{QStringLiteral("dev"), QStringLiteral("test"), QStringLiteral("staging"),
+                                   QStringLiteral("product")};
+    return known.contains(environment);
+}
+
 QString httpQueryPair(const QString& key, const QString& value)
 {
     return key + QLatin1Char('=') + QString::fromLatin1(QUrl::toPercentEncoding(value));
@@ -119,9 +126,7 @@ qint64 HttpBase::currentSeconds() const
 
 void HttpBase::switchEnvironment(const QString& environment)
 {
-    static const QStringList known{QStringLiteral("dev"), QStringLiteral("test"), QStringLiteral("staging"),
-                                   QStringLiteral("product")};
-    if (known.contains(environment)) {
+    if (isKnownEnvironment(environment)) {
         DeploySettings* deploy = DeploySettings::instance();
         g_strLessonApiHost = deploy->host(environment, DeploySettings::kLessonApi);
         g_strAccountHost = deploy->host(environment, DeploySettings::kAccount);

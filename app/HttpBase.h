@@ -44,6 +44,9 @@ public:
     QString m_strKey;
 };
 
+// One of the four environment names (exact, case-sensitive).
+bool isKnownEnvironment(const QString& environment);
+
 // Query text helper: appends "key=value" with the value percent-encoded, so a
 // value can never add keys or cut the query short.
 QString httpQueryPair(const QString& key, const QString& value);

@@ -15,6 +15,24 @@ bool isGoodReply(const QVariantMap& map)
     return map.value(QStringLiteral("code")).toInt() == 200 && map.value(QStringLiteral("success")).toBool();
 }
 
+// Common steps of the lobby parsers: network error, unreadable body, bad
+// code or success; true when the reply can be used.
+bool readGoodReply(QNetworkReply::NetworkError error, const QByteArray& body, const QString& networkToast,
+                   const QString& badToast, QVariantMap& map)
+{
+    if (error != QNetworkReply::NoError) {
+        httpToast(networkToast);
+        return false;
+    }
+    if (!httpReadReply(body, map))
+        return false;
+    if (!isGoodReply(map)) {
+        httpToast(badToast);
+        return false;
+    }
+    return true;
+}
+
 void showFirstPage(CourseListWidget::PagerKind kind)
 {
     kezApp* app = kezApp::self();
@@ -59,17 +77,9 @@ void HttpBase::getLessonCreativity_info(QString creativityId)
 
 void HttpBase::getClassCourseAllReply(QNetworkReply::NetworkError error, const QByteArray& body)
 {
-    if (error != QNetworkReply::NoError) {
-        httpToast(QStringLiteral("获取课程列表失败"));
-        return;
-    }
     QVariantMap map;
-    if (!httpReadReply(body, map))
+    if (!readGoodReply(error, body, QStringLiteral("获取课程列表失败"), QStringLiteral("获取课包失败"), map))
         return;
-    if (!isGoodReply(map)) {
-        httpToast(QStringLiteral("获取课包失败"));
-        return;
-    }
     g_listCoursePackage.clear();
     for (const QVariant& element : map.value(QStringLiteral("data")).toList())
         g_listCoursePackage.append(coursePackageFromJson(element));
@@ -78,17 +88,9 @@ void HttpBase::getClassCourseAllReply(QNetworkReply::NetworkError error, const Q
 
 void HttpBase::getClassCourseAll_InfoReply(QNetworkReply::NetworkError error, const QByteArray& body)
 {
-    if (error != QNetworkReply::NoError) {
-        httpToast(QStringLiteral("获取课程列表失败"));
-        return;
-    }
     QVariantMap map;
-    if (!httpReadReply(body, map))
+    if (!readGoodReply(error, body, QStringLiteral("获取课程列表失败"), QStringLiteral("获取当前课包下课节失败"), map))
         return;
-    if (!isGoodReply(map)) {
-        httpToast(QStringLiteral("获取当前课包下课节失败"));
-        return;
-    }
     g_listLessonToLearn.clear();
     g_listLessonLearned.clear();
     const QVariantList data = map.value(QStringLiteral("data")).toList();
@@ -104,17 +106,9 @@ void HttpBase::getClassCourseAll_InfoReply(QNetworkReply::NetworkError error, co
 
 void HttpBase::getStartCourseReply(QNetworkReply::NetworkError error, const QByteArray& body)
 {
-    if (error != QNetworkReply::NoError) {
-        httpToast(QStringLiteral("获取课程列表失败"));
-        return;
-    }
     QVariantMap map;
-    if (!httpReadReply(body, map))
+    if (!readGoodReply(error, body, QStringLiteral("获取课程列表失败"), QStringLiteral("获取今日课节失败"), map))
         return;
-    if (!isGoodReply(map)) {
-        httpToast(QStringLiteral("获取今日课节失败"));
-        return;
-    }
     g_listStartCourse.clear();
     for (const QVariant& element : map.value(QStringLiteral("data")).toList())
         g_listStartCourse.append(lessonCardFromJson(element));
@@ -123,17 +117,9 @@ void HttpBase::getStartCourseReply(QNetworkReply::NetworkError error, const QByt
 
 void HttpBase::getLessonCreativity_infoReply(QNetworkReply::NetworkError error, const QByteArray& body)
 {
-    if (error != QNetworkReply::NoError) {
-        httpToast(QStringLiteral("获取课后创作失败"));
-        return;
-    }
     QVariantMap map;
-    if (!httpReadReply(body, map))
+    if (!readGoodReply(error, body, QStringLiteral("获取课后创作失败"), QStringLiteral("获取课后创意失败"), map))
         return;
-    if (!isGoodReply(map)) {
-        httpToast(QStringLiteral("获取课后创意失败"));
-        return;
-    }
     const QVariantMap data = map.value(QStringLiteral("data")).toMap();
     const QVariantList urls = data.value(QStringLiteral("urlList")).toList();
     const QString pictureUrl = urls.isEmpty() ? QString() : urls.first().toString();

@@ -51,6 +51,16 @@ QString loggableBody(const QVariant& body)
     return QString::fromUtf8(serializeJson(copy));
 }
 
+// Reads a reply object; a failure is logged under the reader's signature.
+bool parseReply(const char* where, const QByteArray& data, QVariantMap& map)
+{
+    bool ok = false;
+    map = parseJson(QString::fromUtf8(data), ok).toMap();
+    if (!ok)
+        qDebug().noquote() << where << "An error occurred during parsing";
+    return ok;
+}
+
 } // namespace
 
 LoginHttpBase::LoginHttpBase(QObject* parent) : QObject(parent)
@@ -101,9 +111,7 @@ void LoginHttpBase::initErrorCodeMap()
 
 void LoginHttpBase::switchEnvironment(const QString& environment)
 {
-    static const QStringList known{QStringLiteral("dev"), QStringLiteral("test"), QStringLiteral("staging"),
-                                   QStringLiteral("product")};
-    if (known.contains(environment)) {
+    if (isKnownEnvironment(environment)) {
         DeploySettings* deploy = DeploySettings::instance();
         g_strLoginAccountHost = deploy->host(environment, DeploySettings::kAccount);
         g_strUrlCaptchaRule = deploy->host(environment, DeploySettings::kCaptcha);
@@ -280,12 +288,9 @@ void LoginHttpBase::slot_loginReply(QByteArray data)
 
 void LoginHttpBase::slot_checkStuMessageReply(QByteArray data)
 {
-    bool ok = false;
-    const QVariantMap map = parseJson(QString::fromUtf8(data), ok).toMap();
-    if (!ok) {
-        qDebug().noquote() << Q_FUNC_INFO << "An error occurred during parsing";
+    QVariantMap map;
+    if (!parseReply(Q_FUNC_INFO, data, map))
         return;
-    }
     const int code = map.value(QStringLiteral("code")).toInt();
     if (code != 200) {
         setLoginStatus(code);
@@ -300,12 +305,9 @@ void LoginHttpBase::slot_checkStuMessageReply(QByteArray data)
 
 void LoginHttpBase::slot_getUserRoleReply(QByteArray data)
 {
-    bool ok = false;
-    const QVariantMap map = parseJson(QString::fromUtf8(data), ok).toMap();
-    if (!ok) {
-        qDebug().noquote() << Q_FUNC_INFO << "An error occurred during parsing";
+    QVariantMap map;
+    if (!parseReply(Q_FUNC_INFO, data, map))
         return;
-    }
     const int code = map.value(QStringLiteral("code")).toInt();
     const bool success = map.value(QStringLiteral("success")).toBool();
     setLoginStatus(code);

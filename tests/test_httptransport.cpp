@@ -54,20 +54,9 @@ private:
 
 void HttpTransportTest::initTestCase()
 {
-    qRegisterMetaType<QNetworkReply*>();
     qRegisterMetaType<CourseListWidget::PagerKind>();
-    QVERIFY(m_service.start());
+    QVERIFY(!m_service.startSignedIn().isEmpty());
     kezApp* app = kezApp::self();
-    app->m_loginHttpBase.switchEnvironment(QStringLiteral("dev"));
-    http().switchEnvironment(QStringLiteral("dev"));
-    // The tick is driven by hand.
-    http().timeoutTimer()->stop();
-    const QString token = m_service.login(QStringLiteral("13800000001"))
-                              .value(QStringLiteral("auth")).toObject().value(QStringLiteral("token")).toString();
-    QVERIFY(!token.isEmpty());
-    http().m_strAuthorization = QStringLiteral("Bearer ") + token;
-    http().m_nRoleId = 301;
-    http().m_strRoleName = QStringLiteral("student");
     m_pCourseList = new CourseListWidget();
     app->m_pCourseListWidget = m_pCourseList;
 }

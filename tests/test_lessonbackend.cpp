@@ -55,20 +55,10 @@ private:
 
 void LessonBackendTest::initTestCase()
 {
-    qRegisterMetaType<QNetworkReply*>();
     qRegisterMetaType<CourseListWidget::PagerKind>();
-    QVERIFY(m_service.start());
-    kezApp* app = kezApp::self();
-    app->m_loginHttpBase.switchEnvironment(QStringLiteral("dev"));
-    http().switchEnvironment(QStringLiteral("dev"));
-    http().timeoutTimer()->stop();
-    m_strToken = m_service.login(QStringLiteral("13800000001"))
-                     .value(QStringLiteral("auth")).toObject().value(QStringLiteral("token")).toString();
+    m_strToken = m_service.startSignedIn();
     QVERIFY(!m_strToken.isEmpty());
-    http().m_strToken = m_strToken;
-    http().m_strAuthorization = QStringLiteral("Bearer ") + m_strToken;
-    http().m_nRoleId = 301;
-    http().m_strRoleName = QStringLiteral("student");
+    kezApp* app = kezApp::self();
     app->m_strStudentId = QStringLiteral("5201");
     g_strVersion = QStringLiteral("1.2.3");
     app->m_strImUserName = QStringLiteral("devstudent5201");

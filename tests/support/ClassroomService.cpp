@@ -11,6 +11,7 @@
 #include <QTimer>
 
 #include "DeploySettings.h"
+#include "kezApp.h"
 
 ClassroomService::ClassroomService() = default;
 
@@ -109,6 +110,24 @@ QJsonObject ClassroomService::login(const QString& phone)
     return QJsonDocument::fromJson(request(QStringLiteral("POST"), QStringLiteral("/_test/login"),
                                            QJsonDocument(body).toJson()))
         .object();
+}
+
+QString ClassroomService::startSignedIn()
+{
+    qRegisterMetaType<QNetworkReply*>();
+    if (!start())
+        return QString();
+    kezApp* app = kezApp::self();
+    app->m_loginHttpBase.switchEnvironment(QStringLiteral("dev"));
+    app->m_httpBase.switchEnvironment(QStringLiteral("dev"));
+    app->m_httpBase.timeoutTimer()->stop();
+    const QString token =
+        login(QStringLiteral("13800000001")).value(QStringLiteral("auth")).toObject().value(QStringLiteral("token")).toString();
+    app->m_httpBase.m_strToken = token;
+    app->m_httpBase.m_strAuthorization = QStringLiteral("Bearer ") + token;
+    app->m_httpBase.m_nRoleId = 301;
+    app->m_httpBase.m_strRoleName = QStringLiteral("student");
+    return token;
 }
 
 namespace {

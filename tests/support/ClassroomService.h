@@ -27,6 +27,12 @@ public:
     // Signs a fixture student in; the reply of the phone login.
     QJsonObject login(const QString& phone);
 
+    // Starts the service and signs the application's lesson client in as
+    // the first fixture student, both clients switched to "dev" and the
+    // time-out tick stopped (tests drive it). Returns the login token, empty
+    // on failure.
+    QString startSignedIn();
+
     // A synchronous call to the service (test controls and checks).
     QByteArray request(const QString& method, const QString& path, const QByteArray& body = QByteArray(),
                        int* status = nullptr);
