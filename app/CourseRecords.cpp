@@ -29,6 +29,26 @@ int liveType(const QVariantMap& map)
     return (value >= 0 && value <= 3) ? value : 0;
 }
 
+// The fields a lesson row and a lesson card share.
+template <typename Lesson>
+void fillLesson(Lesson& info, const QVariantMap& map)
+{
+    info.id = text(map, "id");
+    info.type = flag(map, "type");
+    info.lessonTool = flag(map, "lessonTool");
+    info.name = text(map, "name");
+    info.lessonPreview = text(map, "lessonPreview");
+    info.lessonPreviewStatus = number(map, "lessonPreviewStatus");
+    info.lessonLecture = text(map, "lessonLecture");
+    info.lessonExercise = text(map, "lessonExercise");
+    info.lessonExerciseStatus = number(map, "lessonExerciseStatus");
+    info.lessonCreativityId = text(map, "lessonCreativityId");
+    info.liveType = liveType(map);
+    info.videoCamUrl = text(map, "videoCamUrl");
+    info.videoTeacherUrl = text(map, "videoTeacherUrl");
+    info.mixUrl = text(map, "mixUrl");
+}
+
 } // namespace
 
 CoursePackageInfo coursePackageFromJson(const QVariant& element)
@@ -55,22 +75,9 @@ LessonRowInfo lessonRowFromJson(const QVariant& element, int position)
 {
     const QVariantMap map = element.toMap();
     LessonRowInfo info;
-    info.id = text(map, "id");
-    info.type = flag(map, "type");
-    info.lessonTool = flag(map, "lessonTool");
+    fillLesson(info, map);
     info.rowIndex = QString::number(position);
-    info.name = text(map, "name");
     info.lessonDateTime = text(map, "lessonDateTime") + text(map, "lessonTime");
-    info.lessonPreview = text(map, "lessonPreview");
-    info.lessonPreviewStatus = number(map, "lessonPreviewStatus");
-    info.lessonLecture = text(map, "lessonLecture");
-    info.lessonExercise = text(map, "lessonExercise");
-    info.lessonExerciseStatus = number(map, "lessonExerciseStatus");
-    info.lessonCreativityId = text(map, "lessonCreativityId");
-    info.liveType = liveType(map);
-    info.videoCamUrl = text(map, "videoCamUrl");
-    info.videoTeacherUrl = text(map, "videoTeacherUrl");
-    info.mixUrl = text(map, "mixUrl");
     return info;
 }
 
@@ -78,25 +85,12 @@ LessonCardInfo lessonCardFromJson(const QVariant& element)
 {
     const QVariantMap map = element.toMap();
     LessonCardInfo info;
-    info.id = text(map, "id");
-    info.type = flag(map, "type");
-    info.lessonTool = flag(map, "lessonTool");
+    fillLesson(info, map);
     info.packageId = text(map, "packageId");
     info.lessonPackageUrl = text(map, "lessonPackageUrl");
-    info.name = text(map, "name");
     info.lessonPackageName = text(map, "lessonPackageName");
     info.lessonTimeDate = text(map, "lessonTimeDate");
     info.lessonTime = text(map, "lessonTime");
     info.mainTeacher = text(map, "mainTeacher");
-    info.liveType = liveType(map);
-    info.videoCamUrl = text(map, "videoCamUrl");
-    info.videoTeacherUrl = text(map, "videoTeacherUrl");
-    info.mixUrl = text(map, "mixUrl");
-    info.lessonPreview = text(map, "lessonPreview");
-    info.lessonPreviewStatus = number(map, "lessonPreviewStatus");
-    info.lessonLecture = text(map, "lessonLecture");
-    info.lessonExercise = text(map, "lessonExercise");
-    info.lessonExerciseStatus = number(map, "lessonExerciseStatus");
-    info.lessonCreativityId = text(map, "lessonCreativityId");
     return info;
 }
