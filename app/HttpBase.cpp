@@ -1,6 +1,17 @@
 #include "HttpBase.h"
 
+#include <QDateTime>
+#include <QDebug>
+#include <QMetaEnum>
+#include <QNetworkAccessManager>
+#include <QTimer>
+#include <QUrl>
+
 #include "DeploySettings.h"
+#include "JsonUtil.h"
+#include "ToastWidget.h"
+#include "UpdateManager.h"
+#include "kezApp.h"
 
 QString g_strLessonApiHost;
 QString g_strAccountHost;
@@ -8,25 +19,278 @@ QString g_strTamblePageUrl;
 QString g_strEditorPath;
 QString g_strImPageUrl;
 
+QString g_strUrlLessonListClient;
+QString g_strUrlPackageRoleList;
+QString g_strUrlChatroomId;
+QString g_strUrlShowCreativity;
+QString g_strUrlStudentInfo;
+QString g_strUrlLessonRoleList;
+QString g_strUrlVersionInfo;
+QString g_strUrlStudentWorkCreate;
+QString g_strUrlArriveData;
+QString g_strUrlSkipData;
+QString g_strUrlPlaybackData;
+QString g_strUrlCreativityCreate;
+QString g_strUrlAnswerRecord;
+QString g_strUrlCookieInfo;
+
+QMap<QString, int> HttpBase::s_pendingRequests;
+
+namespace {
+
+void formUrls()
+{
+    const QString& lesson = g_strLessonApiHost;
+    g_strUrlLessonListClient = lesson + QStringLiteral("/operation-admin/lesson-package/lesson/list/client?");
+    g_strUrlPackageRoleList = lesson + QStringLiteral("/operation-admin/lesson-package/role/list?");
+    g_strUrlChatroomId = lesson + QStringLiteral("/operation-admin/client-lesson/chatroom/id?");
+    g_strUrlShowCreativity = lesson + QStringLiteral("/operation-admin/lesson-info/show/creativity?");
+    g_strUrlStudentInfo = lesson + QStringLiteral("/operation-admin/client-lesson/student/info?");
+    g_strUrlLessonRoleList = lesson + QStringLiteral("/operation-admin/lesson-info/role/list?");
+    g_strUrlVersionInfo = lesson + QStringLiteral("/operation-admin/client/version/info?");
+    g_strUrlStudentWorkCreate = lesson + QStringLiteral("/operation-admin/student-work/create");
+    g_strUrlArriveData = lesson + QStringLiteral("/operation-admin/student-learn/create/sendStudentArriveData");
+    g_strUrlSkipData = lesson + QStringLiteral("/operation-admin/student-learn/create/sendStudentSkipData");
+    g_strUrlPlaybackData = lesson + QStringLiteral("/operation-admin/student-learn/create/sendStudenPlaybackData");
+    g_strUrlCreativityCreate = lesson + QStringLiteral("/operation-admin/student-creativity/create");
+    g_strUrlAnswerRecord = lesson + QStringLiteral("/operation-admin/student-answer/record");
+    g_strUrlCookieInfo = g_strAccountHost + QStringLiteral("/zorin/v3/web/accounts/cookie/info");
+}
+
+const int kUserDataId = 1;
+
+// The pending key rides on the reply as user data 1 (an older Qt interface,
+// kept because the key's owner must die with the reply).
+QT_WARNING_PUSH
+QT_WARNING_DISABLE_DEPRECATED
+void attachKey(QNetworkReply* reply, const QString& key)
+{
+    reply->setUserData(kUserDataId, new NetWorkRequirData(key));
+}
+
+NetWorkRequirData* attachedKey(QNetworkReply* reply)
+{
+    return static_cast<NetWorkRequirData*>(reply->userData(kUserDataId));
+}
+QT_WARNING_POP
+
+} // namespace
+
+bool isKnownEnvironment(const QString& environment)
+{
+    static const QStringList known{QStringLiteral("dev"), QStringLiteral("test"), QStringLiteral("staging"),
+                                   QStringLiteral("product")};
+    return known.contains(environment);
+}
+
+QString httpQueryPair(const QString& key, const QString& value)
+{
+    return key + QLatin1Char('=') + QString::fromLatin1(QUrl::toPercentEncoding(value));
+}
+
 HttpBase::HttpBase(QObject* parent) : QObject(parent)
 {
     DeploySettings* deploy = DeploySettings::instance();
     g_strLessonApiHost = deploy->host(QStringLiteral("start"), DeploySettings::kLessonApi);
     g_strAccountHost = deploy->host(QStringLiteral("start"), DeploySettings::kAccount);
+    formUrls();
+
+    s_pendingRequests.clear();
+
+    m_pTimeoutTimer = new QTimer(this);
+    m_pTimeoutTimer->setInterval(2000);
+    m_pTimeoutTimer->start();
+    connect(m_pTimeoutTimer, &QTimer::timeout, this, &HttpBase::slot_checkTimeOut);
+
+    m_pNetworkManager = new QNetworkAccessManager();
+    connect(m_pNetworkManager, &QNetworkAccessManager::finished, this, &HttpBase::slot_serviceReplyFinish);
 }
 
-HttpBase::~HttpBase() = default;
+HttpBase::~HttpBase()
+{
+    disconnect(m_pNetworkManager, nullptr, nullptr, nullptr);
+    m_pNetworkManager->deleteLater();
+}
+
+void HttpBase::setClock(std::function<qint64()> clock)
+{
+    m_clock = std::move(clock);
+}
+
+qint64 HttpBase::currentSeconds() const
+{
+    if (m_clock)
+        return m_clock();
+    return QDateTime::currentSecsSinceEpoch();
+}
 
 void HttpBase::switchEnvironment(const QString& environment)
 {
-    static const QStringList known{QStringLiteral("dev"), QStringLiteral("test"), QStringLiteral("staging"),
-                                   QStringLiteral("product")};
-    if (!known.contains(environment))
+    if (isKnownEnvironment(environment)) {
+        DeploySettings* deploy = DeploySettings::instance();
+        g_strLessonApiHost = deploy->host(environment, DeploySettings::kLessonApi);
+        g_strAccountHost = deploy->host(environment, DeploySettings::kAccount);
+        g_strTamblePageUrl = deploy->host(environment, DeploySettings::kTamblePage);
+        g_strEditorPath = deploy->host(environment, DeploySettings::kEditor);
+        g_strImPageUrl = deploy->host(environment, DeploySettings::kImPage);
+    }
+    formUrls();
+}
+
+void HttpBase::sendGetRequest(const QNetworkRequest& request)
+{
+    QNetworkReply* reply = m_pNetworkManager->get(request);
+    const QString key = reply->url().toString() + QString::number(currentSeconds());
+    attachKey(reply, key);
+    s_pendingRequests.insert(key, 0);
+}
+
+void HttpBase::sendPostRequest(const QNetworkRequest& request, const QByteArray& body)
+{
+    QNetworkReply* reply = m_pNetworkManager->post(request, body);
+    const QString key = reply->url().toString() + QString::number(currentSeconds());
+    attachKey(reply, key);
+    s_pendingRequests.insert(key, 0);
+}
+
+QNetworkRequest HttpBase::lessonRequest(const QString& url) const
+{
+    QNetworkRequest request(QUrl(url, QUrl::TolerantMode));
+    request.setRawHeader(QByteArrayLiteral("Authorization"), m_strAuthorization.toUtf8());
+    request.setRawHeader(QByteArrayLiteral("student-Account"), QByteArrayLiteral("velmora"));
+    return request;
+}
+
+QNetworkRequest HttpBase::reportRequest(const QString& url) const
+{
+    QNetworkRequest request = lessonRequest(url);
+    request.setRawHeader(QByteArrayLiteral("Content-Type"), QByteArrayLiteral("application/json"));
+    return request;
+}
+
+void HttpBase::slot_checkTimeOut()
+{
+    for (auto it = s_pendingRequests.begin(); it != s_pendingRequests.end(); ++it) {
+        if (it.value() == 4) {
+            const QString& key = it.key();
+            qDebug().noquote() << Q_FUNC_INFO << "timeout:" << key;
+            if (key.contains(g_strUrlAnswerRecord) || key.contains(g_strUrlCreativityCreate))
+                ToastWidget::instance()->showToast(QStringLiteral("提交答案失败，请检查网络"), 4);
+            if (key.contains(g_strUrlVersionInfo)) {
+                kezApp* app = kezApp::self();
+                if (app && app->m_pUpdateManager)
+                    app->m_pUpdateManager->handleUpdateMsg(0, QString());
+            }
+        }
+        it.value() += 2;
+    }
+}
+
+const QVector<HttpBase::DispatchRow>& HttpBase::dispatchTable()
+{
+    // First match wins: GET URLs carry a query after the constant, POST URLs
+    // must match whole.
+    static const QVector<DispatchRow> table{
+        {&g_strUrlLessonRoleList, true, &HttpBase::getStartCourseReply, "getStartCourseReply"},
+        {&g_strUrlPackageRoleList, true, &HttpBase::getClassCourseAllReply, "getClassCourseAllReply"},
+        {&g_strUrlLessonListClient, true, &HttpBase::getClassCourseAll_InfoReply, "getClassCourseAll_InfoReply"},
+        {&g_strUrlShowCreativity, true, &HttpBase::getLessonCreativity_infoReply, "getLessonCreativity_infoReply"},
+        {&g_strUrlArriveData, false, &HttpBase::postLiveArriveReply, "postLiveArriveReply"},
+        {&g_strUrlSkipData, false, &HttpBase::postLiveLeaveReply, "postLiveLeaveReply"},
+        {&g_strUrlPlaybackData, false, &HttpBase::postPlaybackLookReply, "postPlaybackLookReply"},
+        {&g_strUrlVersionInfo, true, &HttpBase::getUpdateInfoUrlReply, "getUpdateInfoUrlReply"},
+        {&g_strUrlAnswerRecord, false, &HttpBase::postSubmitTestQuestionReply, "postSubmitTestQuestionReply"},
+        {&g_strUrlChatroomId, true, &HttpBase::getJchatRoomIdReply, "getJchatRoomIdReply"},
+        {&g_strUrlStudentInfo, true, &HttpBase::getOnCourseStudentInfoReply, "getOnCourseStudentInfoReply"},
+        {&g_strUrlCookieInfo, false, &HttpBase::slot_onTokenToCookieReply, "slot_onTokenToCookieReply"},
+    };
+    return table;
+}
+
+const HttpBase::DispatchRow* HttpBase::findDispatchRow(const QString& url)
+{
+    for (const DispatchRow& row : dispatchTable()) {
+        if (row.contains ? url.contains(*row.url) : url == *row.url)
+            return &row;
+    }
+    return nullptr;
+}
+
+QString HttpBase::replyHandlerName(const QString& url)
+{
+    const DispatchRow* row = findDispatchRow(url);
+    return row ? QString::fromLatin1(row->name) : QString();
+}
+
+void HttpBase::slot_serviceReplyFinish(QNetworkReply* reply)
+{
+    if (!reply)
         return;
-    DeploySettings* deploy = DeploySettings::instance();
-    g_strLessonApiHost = deploy->host(environment, DeploySettings::kLessonApi);
-    g_strAccountHost = deploy->host(environment, DeploySettings::kAccount);
-    g_strTamblePageUrl = deploy->host(environment, DeploySettings::kTamblePage);
-    g_strEditorPath = deploy->host(environment, DeploySettings::kEditor);
-    g_strImPageUrl = deploy->host(environment, DeploySettings::kImPage);
+
+    const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+    const QString url = reply->url().toString();
+    const QByteArray body = reply->readAll();
+    const QNetworkReply::NetworkError error = reply->error();
+
+    // These two bodies carry credentials (account cookie, IM access token).
+    const bool secretBody = url == g_strUrlCookieInfo || url.contains(g_strUrlChatroomId);
+    if (secretBody)
+        qDebug().noquote() << Q_FUNC_INFO << "status:" << status << "url:" << url;
+    else
+        qDebug().noquote() << Q_FUNC_INFO << "status:" << status << "url:" << url << "replayData:"
+                           << QString::fromUtf8(body);
+
+    NetWorkRequirData* data = attachedKey(reply);
+    if (data) {
+        auto it = s_pendingRequests.find(data->m_strKey);
+        if (it != s_pendingRequests.end()) {
+            const bool late = it.value() > 5;
+            s_pendingRequests.erase(it);
+            if (late) {
+                reply->deleteLater();
+                return;
+            }
+        }
+    }
+
+    if (error != QNetworkReply::NoError)
+        qDebug().noquote() << Q_FUNC_INFO << "error:"
+                           << QMetaEnum::fromType<QNetworkReply::NetworkError>().valueToKey(error);
+
+    if (const DispatchRow* row = findDispatchRow(url))
+        (this->*(row->handler))(error, body);
+
+    reply->deleteLater();
+}
+
+void HttpBase::postLiveArriveReply(QNetworkReply::NetworkError, const QByteArray& body)
+{
+    qDebug().noquote() << Q_FUNC_INFO << QString::fromUtf8(body);
+}
+
+void HttpBase::postLiveLeaveReply(QNetworkReply::NetworkError, const QByteArray& body)
+{
+    qDebug().noquote() << Q_FUNC_INFO << QString::fromUtf8(body);
+}
+
+void HttpBase::postPlaybackLookReply(QNetworkReply::NetworkError, const QByteArray& body)
+{
+    qDebug().noquote() << Q_FUNC_INFO << QString::fromUtf8(body);
+}
+
+bool httpReadReply(const QByteArray& body, QVariantMap& map)
+{
+    bool ok = false;
+    const QVariant value = parseJson(QString::fromUtf8(body), ok);
+    if (!ok) {
+        qDebug().noquote() << "An error occurred during parsing";
+        return false;
+    }
+    map = value.toMap();
+    return true;
+}
+
+void httpToast(const QString& text)
+{
+    ToastWidget::instance()->showToast(text, 4);
 }

@@ -1,7 +1,16 @@
 #pragma once
 
+#include <QByteArray>
+#include <QMap>
+#include <QNetworkReply>
+#include <QNetworkRequest>
 #include <QObject>
 #include <QString>
+#include <QStringList>
+#include <functional>
+
+class QNetworkAccessManager;
+class QTimer;
 
 // Environment settings, chosen by switchEnvironment.
 extern QString g_strLessonApiHost;
@@ -9,6 +18,38 @@ extern QString g_strAccountHost;
 extern QString g_strTamblePageUrl;
 extern QString g_strEditorPath;
 extern QString g_strImPageUrl;
+
+// Lesson-backend and account-service URLs, formed from the hosts above.
+extern QString g_strUrlLessonListClient;
+extern QString g_strUrlPackageRoleList;
+extern QString g_strUrlChatroomId;
+extern QString g_strUrlShowCreativity;
+extern QString g_strUrlStudentInfo;
+extern QString g_strUrlLessonRoleList;
+extern QString g_strUrlVersionInfo;
+extern QString g_strUrlStudentWorkCreate;
+extern QString g_strUrlArriveData;
+extern QString g_strUrlSkipData;
+extern QString g_strUrlPlaybackData;
+extern QString g_strUrlCreativityCreate;
+extern QString g_strUrlAnswerRecord;
+extern QString g_strUrlCookieInfo;
+
+// The request's key in the pending table, carried by its reply (user data 1).
+class NetWorkRequirData : public QObject, public QObjectUserData
+{
+    Q_OBJECT
+public:
+    explicit NetWorkRequirData(const QString& key) : m_strKey(key) {}
+    QString m_strKey;
+};
+
+// One of the four environment names (exact, case-sensitive).
+bool isKnownEnvironment(const QString& environment);
+
+// Query text helper: appends "key=value" with the value percent-encoded, so a
+// value can never add keys or cut the query short.
+QString httpQueryPair(const QString& key, const QString& value);
 
 // The lesson backend's REST client.
 class HttpBase : public QObject
@@ -18,5 +59,103 @@ public:
     explicit HttpBase(QObject* parent = nullptr);
     ~HttpBase() override;
 
+    void sendGetRequest(const QNetworkRequest& request);
+    void sendPostRequest(const QNetworkRequest& request, const QByteArray& body);
     void switchEnvironment(const QString& environment);
+
+    // Lobby queries.
+    void getClassCourseAll(QString status);
+    void getClassCourseAll_Info(QString packageId);
+    void getStartCourse();
+    void getLessonCreativity_info(QString creativityId);
+
+    // Live-lesson entry chain, version and cookie.
+    void getOnCourseStudentInfo();
+    void getJchatRoomId();
+    void getUpdateInfoUrl();
+    void onTokenToCookie(bool startEditor);
+
+    // Reports.
+    void postCoursePreviewInfo(QString lessonPackageId, QString lessonInfoId);
+    void postLiveArriveInfo(QString lessonPackageId, QString lessonInfoId);
+    void postLiveLeaveInfo(QString lessonPackageId, QString lessonInfoId, int seconds);
+    void postPlaybackLookInfo(QString lessonPackageId, QString lessonInfoId, int seconds);
+    void postSubmitTestQuestionInfo(QString lessonPackageId, QString lessonInfoId, QString index, bool isCorrect,
+                                    QStringList answers);
+    void postSubmitCreativityInfo(QString lessonPackageId, QString lessonInfoId, QString url, QString workId,
+                                  QString index, bool finish, bool flag);
+
+    // Name of the reply handler the dispatch picks for a URL; empty for none.
+    static QString replyHandlerName(const QString& url);
+
+    // Clock of the pending keys, in whole seconds since 1970; null restores
+    // the real one. Tests set it so the time-out rules run without waiting.
+    void setClock(std::function<qint64()> clock);
+
+    QNetworkAccessManager* networkManager() const { return m_pNetworkManager; }
+    QTimer* timeoutTimer() const { return m_pTimeoutTimer; }
+
+    // Pending requests: key (URL text + seconds) to age counter.
+    static QMap<QString, int> s_pendingRequests;
+
+    QNetworkAccessManager* m_pNetworkManager = nullptr;
+    QString m_strAuthorization;
+    int m_nRoleId = 0;
+    QString m_strRoleName;
+    QString m_strToken;
+    bool m_bStartEditorAfterCookie = false;
+    QTimer* m_pTimeoutTimer = nullptr;
+
+signals:
+    // The chat-room reply stored the lesson's room; the live lesson window
+    // can open.
+    void signal_chatRoomReady();
+
+public slots:
+    // The 2000 ms time-out tick; public so tests can drive it.
+    void slot_checkTimeOut();
+
+private slots:
+    void slot_serviceReplyFinish(QNetworkReply* reply);
+
+private:
+    using ReplyHandler = void (HttpBase::*)(QNetworkReply::NetworkError, const QByteArray&);
+    struct DispatchRow
+    {
+        const QString* url;
+        bool contains;
+        ReplyHandler handler;
+        const char* name;
+    };
+    static const QVector<DispatchRow>& dispatchTable();
+    static const DispatchRow* findDispatchRow(const QString& url);
+
+    qint64 currentSeconds() const;
+    QNetworkRequest lessonRequest(const QString& url) const;
+    QNetworkRequest reportRequest(const QString& url) const;
+
+    void getClassCourseAllReply(QNetworkReply::NetworkError error, const QByteArray& body);
+    void getClassCourseAll_InfoReply(QNetworkReply::NetworkError error, const QByteArray& body);
+    void getStartCourseReply(QNetworkReply::NetworkError error, const QByteArray& body);
+    void getLessonCreativity_infoReply(QNetworkReply::NetworkError error, const QByteArray& body);
+    void getOnCourseStudentInfoReply(QNetworkReply::NetworkError error, const QByteArray& body);
+    void getJchatRoomIdReply(QNetworkReply::NetworkError error, const QByteArray& body);
+    void getUpdateInfoUrlReply(QNetworkReply::NetworkError error, const QByteArray& body);
+    void postSubmitTestQuestionReply(QNetworkReply::NetworkError error, const QByteArray& body);
+    void slot_onTokenToCookieReply(QNetworkReply::NetworkError error, const QByteArray& body);
+    void postLiveArriveReply(QNetworkReply::NetworkError error, const QByteArray& body);
+    void postLiveLeaveReply(QNetworkReply::NetworkError error, const QByteArray& body);
+    void postPlaybackLookReply(QNetworkReply::NetworkError error, const QByteArray& body);
+
+    std::function<qint64()> m_clock;
 };
+
+// Shared steps of the reply parsers: reads the body as a JSON object; on an
+// unreadable body logs the parse failure and returns false.
+bool httpReadReply(const QByteArray& body, QVariantMap& map);
+// A user notice of the REST clients (kind 4).
+void httpToast(const QString& text);
+// An identifier of a report body as a JSON number: an int when it fits, else
+// a 64-bit number, else (not a number at all) its text; empty gives 0.
+class QJsonValue;
+QJsonValue httpIdValue(const QString& id);

@@ -1,9 +1,24 @@
 #pragma once
 
+#include <QByteArray>
+#include <QMap>
+#include <QNetworkReply>
 #include <QObject>
 #include <QString>
 
-// The account service's REST client (captcha rule, SMS code, phone login, role).
+class QNetworkAccessManager;
+
+// Endpoint settings of the sign-in, chosen by LoginHttpBase::switchEnvironment.
+extern QString g_strLoginAccountHost;
+extern QString g_strUrlCaptchaRule;
+extern QString g_strLoginLessonApiHost;
+extern QString g_strUrlSendCode;
+extern QString g_strUrlPhoneLogin;
+extern QString g_strUrlLoginCallback;
+extern QString g_strUrlRoleIdentity;
+
+// The sign-in client: captcha rule, SMS code, phone login, login callback and
+// role look-up, then the hand-over from the login window to the course list.
 class LoginHttpBase : public QObject
 {
     Q_OBJECT
@@ -12,4 +27,48 @@ public:
     ~LoginHttpBase() override;
 
     void switchEnvironment(const QString& environment);
+    void getLoginCaptcha(const QString& phone);
+    void sendIdentifyCode();
+    void phoneLogin(const QString& phone, const QString& code);
+    void checkStuMessageData(const QString& userId, const QString& nickName);
+    void getUserRole();
+    void handleErrorReplyData(int status, QString url, QByteArray body);
+
+    QNetworkAccessManager* networkManager() const { return m_pNetworkManager; }
+    const QMap<QString, QString>& errorCodes() const { return m_mapErrorCode; }
+
+    QString m_strPhone;
+    QString m_strPid;
+    QString m_strTicket;
+    QString m_strAuthorization;
+    QString m_strNickName;
+    QString m_strUserId;
+    int m_nRoleId = 0;
+    QString m_strRoleName;
+
+signals:
+    void signal_loginCaptchaReply(QByteArray data);
+    void signal_onSend_IdentifyCodeReply(QByteArray data);
+    void signal_loginReply(QByteArray data);
+    void signal_getUserRoleReply(QByteArray data);
+    void signal_checkStuMessageReply(QByteArray data);
+    void signal_HttpBaseError(QNetworkReply::NetworkError error);
+
+private slots:
+    void slot_serviceReplyFinish(QNetworkReply* reply);
+    void slot_loginCaptchaReply(QByteArray data);
+    void slot_onSend_IdentifyCodeReply(QByteArray data);
+    void slot_loginReply(QByteArray data);
+    void slot_getUserRoleReply(QByteArray data);
+    void slot_checkStuMessageReply(QByteArray data);
+
+private:
+    void initErrorCodeMap();
+    void setTip(const QString& text);
+    void setLoginStatus(int code);
+    void sendJsonPost(const char* label, const QString& url, const QVariant& body, bool withTicket,
+                      bool withAuthorization);
+
+    QNetworkAccessManager* m_pNetworkManager = nullptr;
+    QMap<QString, QString> m_mapErrorCode;
 };

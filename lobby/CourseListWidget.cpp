@@ -1,5 +1,7 @@
 #include "CourseListWidget.h"
 
+#include "kezApp.h"
+
 CourseListWidget::CourseListWidget(QWidget* parent) : QWidget(parent)
 {
     setAttribute(Qt::WA_DeleteOnClose);
@@ -7,3 +9,13 @@ CourseListWidget::CourseListWidget(QWidget* parent) : QWidget(parent)
 }
 
 CourseListWidget::~CourseListWidget() = default;
+
+void CourseListWidget::showFirstPage(PagerKind kind)
+{
+    emit signal_firstPageShown(kind);
+}
+
+void CourseListWidget::slot_getCourseListViewData()
+{
+    kezApp::self()->m_httpBase.getStartCourse();
+}

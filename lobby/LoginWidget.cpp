@@ -6,7 +6,10 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QScreen>
+#include <QTimer>
 #include <QVBoxLayout>
+
+int LoginWidget::s_nResendCountdown = 65;
 
 LoginWidget::LoginWidget(QWidget* parent) : QWidget(parent)
 {
@@ -36,11 +39,24 @@ LoginWidget::LoginWidget(QWidget* parent) : QWidget(parent)
     auto* logo = new QLabel(this);
     logo->setFixedSize(302, 48);
     logo->setStyleSheet(QStringLiteral("border-image:url(./image/LoginWidgetLogo.png);"));
+    m_pBtnSendCode = new QPushButton(QStringLiteral("获取验证码"), this);
+    m_pCountdownLabel = new QLabel(this);
+    m_pCountdownLabel->hide();
+    m_pTipLabel = new QLabel(this);
+    m_pBtnLogin = new QPushButton(QStringLiteral("登录"), this);
+    m_pCountdownTimer = new QTimer(this);
+    m_pCountdownTimer->setInterval(1000);
+    connect(m_pCountdownTimer, &QTimer::timeout, this, &LoginWidget::slot_countdownTick);
+    m_pLoginTimer = new QTimer(this);
 
     auto* layout = new QVBoxLayout(this);
     layout->addLayout(titleRow);
     layout->addStretch();
     layout->addWidget(logo, 0, Qt::AlignHCenter);
+    layout->addWidget(m_pBtnSendCode);
+    layout->addWidget(m_pCountdownLabel);
+    layout->addWidget(m_pTipLabel);
+    layout->addWidget(m_pBtnLogin);
     layout->addStretch();
 
     if (QScreen* screen = QGuiApplication::primaryScreen())
@@ -50,4 +66,55 @@ LoginWidget::LoginWidget(QWidget* parent) : QWidget(parent)
 LoginWidget::~LoginWidget()
 {
     qDebug() << "LoginWidget::~LoginWidget";
+}
+
+void LoginWidget::setLoginStatus(int code)
+{
+    qDebug().noquote() << Q_FUNC_INFO << code;
+    if (m_pLoginTimer->isActive())
+        m_pLoginTimer->stop();
+    m_pBtnLogin->setText(QStringLiteral("登录"));
+    m_pBtnLogin->setEnabled(true);
+}
+
+void LoginWidget::setTipText(const QString& text)
+{
+    m_pTipLabel->setText(text);
+}
+
+void LoginWidget::startResendCountdown()
+{
+    m_pBtnSendCode->hide();
+    m_pCountdownLabel->setText(QString::number(s_nResendCountdown));
+    m_pCountdownLabel->show();
+    m_pCountdownTimer->start();
+}
+
+void LoginWidget::stopResendCountdown()
+{
+    if (m_pCountdownTimer->isActive())
+        m_pCountdownTimer->stop();
+    m_pBtnSendCode->show();
+    m_pCountdownLabel->hide();
+    s_nResendCountdown = 65;
+}
+
+void LoginWidget::slot_countdownTick()
+{
+    --s_nResendCountdown;
+    if (s_nResendCountdown <= 0) {
+        stopResendCountdown();
+        return;
+    }
+    m_pCountdownLabel->setText(QString::number(s_nResendCountdown));
+}
+
+QString LoginWidget::tipText() const
+{
+    return m_pTipLabel->text();
+}
+
+bool LoginWidget::isCountingDown() const
+{
+    return m_pCountdownTimer->isActive();
 }

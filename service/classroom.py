@@ -1,0 +1,496 @@
+#!/usr/bin/env python3
+"""Local classroom service: plays the lesson backend, the account service and
+the captcha rule for the student client, on 127.0.0.1 only.
+
+    python3 service/classroom.py --port 0 [--fixture FILE]
+
+Prints "listening on http://127.0.0.1:PORT" once it serves. See README.md for
+the routes and the test controls under /_test/.
+"""
+import argparse
+import asyncio
+import datetime
+import hashlib
+import json
+import os
+import secrets
+import struct
+import sys
+import zlib
+
+try:
+    from aiohttp import web
+except ImportError:  # a non-Debian python3 first on PATH: use Debian's
+    if os.path.exists("/usr/bin/python3") and os.path.realpath(sys.executable) != os.path.realpath("/usr/bin/python3"):
+        os.execv("/usr/bin/python3", ["/usr/bin/python3"] + sys.argv)
+    raise
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+LESSON = "/operation-admin"
+ACCOUNT = "/account/zorin/v3/web/accounts"
+STUDENT_ACCOUNT = "velmora"
+
+
+# ---------------------------------------------------------------- helpers
+
+def png_bytes(name, size=64):
+    """A small solid picture whose colour follows from its name."""
+    digest = hashlib.md5(name.encode()).digest()
+    r, g, b = digest[0], digest[1], digest[2]
+    row = b"\x00" + bytes([r, g, b]) * size
+    raw = row * size
+
+    def chunk(kind, data):
+        body = kind + data
+        return struct.pack(">I", len(data)) + body + struct.pack(">I", zlib.crc32(body) & 0xFFFFFFFF)
+
+    header = struct.pack(">IIBBBBB", size, size, 8, 2, 0, 0, 0)
+    return b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", header) + chunk(b"IDAT", zlib.compress(raw)) + chunk(b"IEND", b"")
+
+
+def file_bytes(name, size):
+    seed = hashlib.sha256(name.encode()).digest()
+    out = bytearray()
+    counter = 0
+    while len(out) < size:
+        out += hashlib.sha256(seed + counter.to_bytes(8, "little")).digest()
+        counter += 1
+    return bytes(out[:size])
+
+
+def envelope(data, code=200, success=True, msg="ok"):
+    return web.json_response({"code": code, "success": success, "msg": msg, "data": data})
+
+
+def account_error(status, error_code, description=""):
+    return web.json_response({"error_code": error_code,
+                              "catastrophe": {"error": {"description": description}}}, status=status)
+
+
+class Service:
+    def __init__(self, fixture):
+        self.fx = fixture
+        self.tokens = {}    # token -> student
+        self.tickets = set()
+        self.cookies = {}
+        self.journal = []
+        self.faults = []
+        self.today = datetime.date.today()
+
+    # ------------------------------------------------------------ fixture views
+    def base(self, request):
+        return "http://%s" % request.host
+
+    def media(self, request, name):
+        return "%s/media/%s" % (self.base(request), name) if name else ""
+
+    def student_by_phone(self, phone):
+        return next((s for s in self.fx["students"] if s["phone"] == phone), None)
+
+    def package(self, pid):
+        return next((p for p in self.fx["packages"] if p["id"] == str(pid)), None)
+
+    def teacher(self, key):
+        return self.fx["teachers"].get(key, {})
+
+    def lesson_date(self, lesson):
+        return self.today + datetime.timedelta(days=lesson["dayOffset"])
+
+    def mix_urls(self, request, lesson):
+        if lesson["liveType"] != 2:
+            return ""
+        return json.dumps(["%s/media/recording-%s-%d.webm" % (self.base(request), lesson["id"], i) for i in (1, 2)])
+
+    def lesson_common(self, request, pkg, lesson):
+        return {
+            "id": int(lesson["id"]), "type": 1, "lessonTool": lesson["lessonTool"], "name": lesson["name"],
+            "liveType": lesson["liveType"],
+            "lessonPreview": "%s/preview/%s" % (self.base(request), lesson["id"]),
+            "lessonPreviewStatus": 1 if lesson["arrive"] else 0,
+            "lessonLecture": "%s/lecture/%s" % (self.base(request), lesson["id"]),
+            "lessonExercise": "%s/exercise/%s" % (self.base(request), lesson["id"]),
+            "lessonExerciseStatus": 0,
+            "lessonCreativityId": lesson["creativity"],
+            "videoCamUrl": "", "videoTeacherUrl": "", "mixUrl": self.mix_urls(request, lesson),
+        }
+
+    # ------------------------------------------------------------ checks
+    def authorized(self, request):
+        """The student behind a lesson-backend request, or None."""
+        if request.headers.get("student-Account") != STUDENT_ACCOUNT:
+            return None
+        auth = request.headers.get("Authorization", "")
+        if not auth.startswith("Bearer "):
+            return None
+        return self.tokens.get(auth[len("Bearer "):])
+
+    def refuse(self):
+        return web.json_response({"code": 401, "success": False, "msg": "未登录或登录已过期", "data": None},
+                                 status=401)
+
+    async def json_body(self, request):
+        if request.headers.get("Content-Type", "").split(";")[0].strip() != "application/json":
+            return None
+        try:
+            return json.loads(await request.text())
+        except ValueError:
+            return None
+
+    # ------------------------------------------------------------ account service
+    async def captcha_rule(self, request):
+        body = await self.json_body(request)
+        if not isinstance(body, dict) or not body.get("identity") or not isinstance(body.get("timestamp"), int):
+            return account_error(400, "A_1", "参数错误")
+        if body.get("pid") != self.fx["pid"]:
+            return account_error(400, "AC3_24")
+        ticket = secrets.token_hex(16)
+        self.tickets.add(ticket)
+        return web.json_response({"ticket": ticket, "expire": 300})
+
+    def ticket_ok(self, request):
+        # x-captcha-id is sent empty, which Qt leaves off the wire.
+        return request.headers.get("x-captcha-ticket") in self.tickets
+
+    async def send_code(self, request):
+        if not self.ticket_ok(request):
+            return account_error(400, "A_7", "图形验证已失效，请重试")
+        body = await self.json_body(request)
+        phone = body.get("phone_number", "") if isinstance(body, dict) else ""
+        if not (isinstance(phone, str) and len(phone) == 11 and phone.isdigit()):
+            return account_error(400, "A_5", "phone_number is invalid")
+        if not self.student_by_phone(phone):
+            return account_error(400, "AC3_1")
+        return web.Response(status=204)
+
+    async def phone_login(self, request):
+        if not self.ticket_ok(request):
+            return account_error(400, "A_7", "图形验证已失效，请重试")
+        body = await self.json_body(request)
+        if not isinstance(body, dict):
+            return account_error(400, "A_1", "参数错误")
+        if body.get("pid") != self.fx["pid"]:
+            return account_error(400, "AC3_24")
+        student = self.student_by_phone(body.get("phone_number"))
+        if not student:
+            return account_error(400, "AC3_1")
+        if body.get("captcha") != student["smsCode"]:
+            return account_error(400, "AC3_13")
+        return web.json_response(self.login_reply(request, student))
+
+    def login_reply(self, request, student):
+        token = secrets.token_hex(20)
+        self.tokens[token] = student
+        return {"user_info": {"id": student["userId"], "nickname": student["nickname"],
+                              "avatar_url": self.media(request, student["avatar"])},
+                "auth": {"token": token, "expires_in": 86400}}
+
+    async def cookie_info(self, request):
+        body = await self.json_body(request)
+        token = body.get("token", "") if isinstance(body, dict) else ""
+        if isinstance(token, str) and token.startswith("Bearer "):
+            token = token[len("Bearer "):]
+        if token not in self.tokens:
+            return account_error(401, "AC3_16")
+        value = secrets.token_hex(24)
+        self.cookies[value] = token
+        return web.json_response({"cookie_name": "kez_session", "cookie_value": value, "expire_time": 86400})
+
+    # ------------------------------------------------------------ lesson backend: sign-in
+    async def login_callback(self, request):
+        student = self.authorized(request)
+        if not student:
+            return self.refuse()
+        body = await self.json_body(request)
+        if not (isinstance(body, list) and len(body) == 1 and isinstance(body[0], dict)
+                and {"nickName", "phone", "userId"} <= set(body[0])):
+            return envelope(None, 400, False, "参数错误")
+        return envelope(None)
+
+    async def role_identity(self, request):
+        student = self.authorized(request)
+        if not student:
+            return self.refuse()
+        if request.query.get("platform") != "STUDENT":
+            return envelope(None, 400, False, "平台参数错误")
+        return envelope({"id": student["id"], "stuName": student["stuName"], "roleId": student["roleId"],
+                         "roleName": student["roleName"]})
+
+    # ------------------------------------------------------------ lesson backend: catalogue
+    async def package_list(self, request):
+        student = self.authorized(request)
+        if not student:
+            return self.refuse()
+        number = request.query.get("number", "")
+        data = []
+        for pid in student["packages"]:
+            pkg = self.package(pid)
+            if not pkg or (number not in ("", "all") and pkg["status"] != number):
+                continue
+            dates = sorted(self.lesson_date(l) for l in pkg["lessons"])
+            teachers = [self.teacher(pkg["lecturer"]), self.teacher(pkg["headteacher"])]
+            data.append({
+                "id": int(pkg["id"]), "name": pkg["name"], "lessonPackageUrl": self.media(request, pkg["picture"]),
+                "lessonBegin": dates[0].isoformat() if dates else "",
+                "lessonEnd": dates[-1].isoformat() if dates else "",
+                "lessonTimes": pkg["lessonTimes"],
+                "finishLesson": sum(1 for l in pkg["lessons"] if l["liveType"] == 2),
+                "allLesson": len(pkg["lessons"]),
+                "lectureResponses": [{"name": t["name"], "roleName": t["roleName"],
+                                      "headUrl": self.media(request, t["head"])} for t in teachers if t],
+            })
+        return envelope(data)
+
+    async def lesson_list(self, request):
+        student = self.authorized(request)
+        if not student:
+            return self.refuse()
+        pkg = self.package(request.query.get("id", ""))
+        if not pkg or pkg["id"] not in student["packages"]:
+            return envelope(None, 404, False, "课包不存在")
+        data = []
+        for lesson in pkg["lessons"]:
+            item = self.lesson_common(request, pkg, lesson)
+            item.update({"lessonDateTime": self.lesson_date(lesson).isoformat() + " ",
+                         "lessonTime": lesson["time"], "arrive": lesson["arrive"]})
+            data.append(item)
+        return envelope(data)
+
+    async def week_lessons(self, request):
+        student = self.authorized(request)
+        if not student:
+            return self.refuse()
+        monday = self.today - datetime.timedelta(days=self.today.weekday())
+        sunday = monday + datetime.timedelta(days=6)
+        data = []
+        for pid in student["packages"]:
+            pkg = self.package(pid)
+            for lesson in pkg["lessons"] if pkg else []:
+                day = self.lesson_date(lesson)
+                if not (monday <= day <= sunday):
+                    continue
+                item = self.lesson_common(request, pkg, lesson)
+                item.update({"packageId": int(pkg["id"]), "lessonPackageUrl": self.media(request, pkg["picture"]),
+                             "lessonPackageName": pkg["name"], "lessonTimeDate": day.isoformat(),
+                             "lessonTime": lesson["time"], "mainTeacher": self.teacher(pkg["lecturer"])["name"]})
+                data.append(item)
+        return envelope(data)
+
+    async def show_creativity(self, request):
+        if not self.authorized(request):
+            return self.refuse()
+        item = self.fx["creativity"].get(request.query.get("id", ""))
+        if not item:
+            return envelope(None, 404, False, "作业不存在")
+        return envelope({"type": item["type"], "urlList": [self.media(request, p) for p in item["pictures"]],
+                         "questionUrl": self.base(request) + item["questionUrl"]})
+
+    # ------------------------------------------------------------ lesson backend: entering a lesson
+    def lesson_of(self, student, query):
+        pkg = self.package(query.get("lessonPackageId", ""))
+        if not pkg or pkg["id"] not in student["packages"]:
+            return None, None
+        lesson = next((l for l in pkg["lessons"] if l["id"] == query.get("lessonId")), None)
+        return pkg, lesson
+
+    async def student_info(self, request):
+        student = self.authorized(request)
+        if not student:
+            return self.refuse()
+        pkg, lesson = self.lesson_of(student, request.query)
+        if not lesson:
+            return envelope(None, 404, False, "课节不存在")
+        return envelope({"inBlacklist": lesson["id"] in student["blacklist"],
+                         "headteacherInfo": {"id": self.teacher(pkg["headteacher"])["id"]},
+                         "lecturerInfo": {"id": self.teacher(pkg["lecturer"])["id"]}})
+
+    async def chatroom_id(self, request):
+        student = self.authorized(request)
+        if not student:
+            return self.refuse()
+        pkg, lesson = self.lesson_of(student, request.query)
+        if not lesson:
+            return envelope([], 404, False, "课节不存在")
+        supplier = request.query.get("supplier", "")
+        rooms = self.fx["chatrooms"].get(supplier, [])
+        msg = "ok"
+        if supplier == "huanxin":
+            if not request.query.get("userName"):
+                return envelope([], 400, False, "缺少用户名")
+            msg = "im-" + hashlib.sha256(request.query["userName"].encode()).hexdigest()[:32]
+        return envelope(rooms, msg=msg)
+
+    async def version_info(self, request):
+        # Qt sends no header for an empty value, so a client without a version
+        # sends no app_version at all.
+        if request.headers.get("student-Account") != STUDENT_ACCOUNT:
+            return envelope(None, 400, False, "缺少版本信息")
+        v = self.fx["version"]
+        data = dict(v)
+        name = data.pop("file")
+        data["url"] = "%s/files/%s" % (self.base(request), name)
+        data["fileMd5"] = hashlib.md5(file_bytes(name, self.fx["files"][name])).hexdigest()
+        return envelope(data)
+
+    # ------------------------------------------------------------ lesson backend: reports
+    async def report(self, request):
+        if not self.authorized(request):
+            return self.refuse()
+        body = await self.json_body(request)
+        if body is None:
+            return envelope(None, 400, False, "参数错误")
+        return envelope(None)
+
+    # ------------------------------------------------------------ pictures and files
+    async def media_file(self, request):
+        name = request.match_info["name"]
+        if name.endswith(".png"):
+            return web.Response(body=png_bytes(name), content_type="image/png")
+        return web.Response(status=404)
+
+    async def download(self, request):
+        name = request.match_info["name"]
+        if name not in self.fx["files"]:
+            return web.Response(status=404, text="not found")
+        data = file_bytes(name, self.fx["files"][name])
+        if request.query.get("chunked") == "1":
+            response = web.StreamResponse()
+            response.enable_chunked_encoding()
+            response.content_type = "application/octet-stream"
+            await response.prepare(request)
+            for i in range(0, len(data), 16384):
+                await response.write(data[i:i + 16384])
+                await asyncio.sleep(0)
+            await response.write_eof()
+            return response
+        return web.Response(body=data, content_type="application/octet-stream")
+
+    async def redirect(self, request):
+        raise web.HTTPFound("/files/" + request.match_info["name"])
+
+    # ------------------------------------------------------------ test controls
+    async def get_journal(self, request):
+        return web.json_response(self.journal)
+
+    async def clear_journal(self, request):
+        self.journal.clear()
+        return web.json_response({"ok": True})
+
+    async def add_fault(self, request):
+        fault = await request.json()
+        if not isinstance(fault, dict) or not fault.get("path"):
+            return web.json_response({"error": "a fault needs a path"}, status=400)
+        fault.setdefault("times", -1)
+        self.faults.append(fault)
+        return web.json_response({"ok": True})
+
+    async def clear_faults(self, request):
+        self.faults.clear()
+        return web.json_response({"ok": True})
+
+    async def test_login(self, request):
+        """Signs a student in without the SMS chain; returns the login reply."""
+        body = await request.json()
+        student = self.student_by_phone(body.get("phone", ""))
+        if not student:
+            return web.json_response({"error": "no such student"}, status=404)
+        return web.json_response(self.login_reply(request, student))
+
+    def take_fault(self, request):
+        for fault in self.faults:
+            if fault["path"] != request.path:
+                continue
+            if fault.get("method") and fault["method"].upper() != request.method:
+                continue
+            if fault["times"] == 0:
+                continue
+            if fault["times"] > 0:
+                fault["times"] -= 1
+            return fault
+        return None
+
+    @web.middleware
+    async def middleware(self, request, handler):
+        if request.path.startswith("/_test/"):
+            return await handler(request)
+        body = await request.text() if request.can_read_body else ""
+        self.journal.append({"method": request.method, "path": request.path,
+                             "query": {k: request.query.getall(k)[-1] for k in request.query.keys()},
+                             "rawQuery": request.query_string,
+                             "headers": {k: v for k, v in request.headers.items()}, "body": body})
+        fault = self.take_fault(request)
+        if fault:
+            if fault.get("delay_ms"):
+                await asyncio.sleep(fault["delay_ms"] / 1000.0)
+            if fault.get("hang"):
+                await asyncio.Event().wait()  # cancelled when the client goes away
+            if fault.get("drop"):
+                request.transport.close()
+                raise asyncio.CancelledError()
+            if "drop_after" in fault:
+                response = await handler(request)
+                data = response.body if isinstance(response.body, (bytes, bytearray)) else b""
+                stream = web.StreamResponse(status=response.status)
+                stream.content_length = len(data)
+                stream.content_type = response.content_type
+                await stream.prepare(request)
+                await stream.write(data[:fault["drop_after"]])
+                await asyncio.sleep(0.05)
+                request.transport.close()
+                raise asyncio.CancelledError()
+            if "status" in fault or "body" in fault:
+                return web.Response(status=fault.get("status", 200), text=fault.get("body", ""),
+                                    content_type="application/json")
+        return await handler(request)
+
+    def app(self):
+        app = web.Application(middlewares=[self.middleware])
+        r = app.router
+        r.add_post("/captcha/rule", self.captcha_rule)
+        r.add_post(ACCOUNT + "/captcha/login/silence", self.send_code)
+        r.add_post(ACCOUNT + "/phone/login/silence", self.phone_login)
+        r.add_post(ACCOUNT + "/cookie/info", self.cookie_info)
+        r.add_post(LESSON + "/client/login/callback", self.login_callback)
+        r.add_get(LESSON + "/role-level/role-identity", self.role_identity)
+        r.add_get(LESSON + "/lesson-package/role/list", self.package_list)
+        r.add_get(LESSON + "/lesson-package/lesson/list/client", self.lesson_list)
+        r.add_get(LESSON + "/lesson-info/role/list", self.week_lessons)
+        r.add_get(LESSON + "/lesson-info/show/creativity", self.show_creativity)
+        r.add_get(LESSON + "/client-lesson/student/info", self.student_info)
+        r.add_get(LESSON + "/client-lesson/chatroom/id", self.chatroom_id)
+        r.add_get(LESSON + "/client/version/info", self.version_info)
+        for path in ("/student-work/create", "/student-learn/create/sendStudentArriveData",
+                     "/student-learn/create/sendStudentSkipData", "/student-learn/create/sendStudenPlaybackData",
+                     "/student-creativity/create", "/student-answer/record"):
+            r.add_post(LESSON + path, self.report)
+        r.add_get("/media/{name}", self.media_file)
+        r.add_get("/files/{name}", self.download)
+        r.add_get("/redirect/{name}", self.redirect)
+        r.add_get("/_test/journal", self.get_journal)
+        r.add_post("/_test/journal/clear", self.clear_journal)
+        r.add_post("/_test/fault", self.add_fault)
+        r.add_post("/_test/faults/clear", self.clear_faults)
+        r.add_post("/_test/login", self.test_login)
+        return app
+
+
+async def main():
+    parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
+    parser.add_argument("--port", type=int, default=0)
+    parser.add_argument("--fixture", default=os.path.join(HERE, "fixture.json"))
+    args = parser.parse_args()
+    with open(args.fixture, encoding="utf-8") as f:
+        fixture = json.load(f)
+    runner = web.AppRunner(Service(fixture).app(), access_log=None)
+    await runner.setup()
+    site = web.TCPSite(runner, "127.0.0.1", args.port)
+    await site.start()
+    port = site._server.sockets[0].getsockname()[1]
+    print("listening on http://127.0.0.1:%d" % port, flush=True)
+    await asyncio.Event().wait()
+
+
+if __name__ == "__main__":
+    try:
+        asyncio.run(main())
+    except KeyboardInterrupt:
+        pass

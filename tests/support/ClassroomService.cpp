@@ -1,0 +1,191 @@
+#include "ClassroomService.h"
+
+#include <QCoreApplication>
+#include <QEventLoop>
+#include <QFile>
+#include <QJsonDocument>
+#include <QMutex>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QRegularExpression>
+#include <QTimer>
+
+#include "DeploySettings.h"
+#include "kezApp.h"
+
+ClassroomService::ClassroomService() = default;
+
+ClassroomService::~ClassroomService()
+{
+    if (m_process.state() != QProcess::NotRunning) {
+        m_process.terminate();
+        if (!m_process.waitForFinished(3000))
+            m_process.kill();
+        m_process.waitForFinished(3000);
+    }
+}
+
+bool ClassroomService::start()
+{
+    const QString python = QFile::exists(QStringLiteral("/usr/bin/python3")) ? QStringLiteral("/usr/bin/python3")
+                                                                            : QStringLiteral("python3");
+    m_process.setProcessChannelMode(QProcess::SeparateChannels);
+    m_process.start(python, {QStringLiteral(KEZ_SOURCE_DIR "/service/classroom.py"), QStringLiteral("--port"),
+                             QStringLiteral("0")});
+    if (!m_process.waitForStarted(5000))
+        return false;
+    const QRegularExpression ready(QStringLiteral("^listening on http://127\\.0\\.0\\.1:(\\d+)"));
+    QByteArray output;
+    while (m_nPort == 0) {
+        if (!m_process.waitForReadyRead(10000))
+            return false;
+        output += m_process.readAllStandardOutput();
+        for (const QByteArray& line : output.split('\n')) {
+            const auto match = ready.match(QString::fromUtf8(line));
+            if (match.hasMatch())
+                m_nPort = match.captured(1).toInt();
+        }
+    }
+
+    QFile source(QStringLiteral(KEZ_SOURCE_DIR "/deploy/local.ini"));
+    if (!source.open(QIODevice::ReadOnly))
+        return false;
+    QByteArray text = source.readAll();
+    text.replace("127.0.0.1:8765", QByteArray("127.0.0.1:") + QByteArray::number(m_nPort));
+    QFile target(deployFile());
+    if (!target.open(QIODevice::WriteOnly))
+        return false;
+    target.write(text);
+    target.close();
+    qputenv("KEZ_DEPLOY_FILE", deployFile().toLocal8Bit());
+    DeploySettings::instance()->reload();
+    return true;
+}
+
+QString ClassroomService::deployFile() const
+{
+    return m_dir.filePath(QStringLiteral("kezStudent.deploy.ini"));
+}
+
+QByteArray ClassroomService::request(const QString& method, const QString& path, const QByteArray& body, int* status)
+{
+    QNetworkAccessManager manager;
+    QNetworkRequest request(QUrl(baseUrl() + path));
+    request.setHeader(QNetworkRequest::ContentTypeHeader, QStringLiteral("application/json"));
+    QNetworkReply* reply = manager.sendCustomRequest(request, method.toLatin1(), body);
+    QEventLoop loop;
+    QObject::connect(reply, &QNetworkReply::finished, &loop, &QEventLoop::quit);
+    QTimer::singleShot(10000, &loop, &QEventLoop::quit);
+    loop.exec();
+    if (status)
+        *status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+    const QByteArray out = reply->readAll();
+    delete reply;
+    return out;
+}
+
+QJsonArray ClassroomService::journal()
+{
+    return QJsonDocument::fromJson(request(QStringLiteral("GET"), QStringLiteral("/_test/journal"))).array();
+}
+
+void ClassroomService::clearJournal()
+{
+    request(QStringLiteral("POST"), QStringLiteral("/_test/journal/clear"));
+}
+
+void ClassroomService::addFault(const QJsonObject& fault)
+{
+    request(QStringLiteral("POST"), QStringLiteral("/_test/fault"), QJsonDocument(fault).toJson());
+}
+
+void ClassroomService::clearFaults()
+{
+    request(QStringLiteral("POST"), QStringLiteral("/_test/faults/clear"));
+}
+
+QJsonObject ClassroomService::login(const QString& phone)
+{
+    const QJsonObject body{{QStringLiteral("phone"), phone}};
+    return QJsonDocument::fromJson(request(QStringLiteral("POST"), QStringLiteral("/_test/login"),
+                                           QJsonDocument(body).toJson()))
+        .object();
+}
+
+QString ClassroomService::startSignedIn()
+{
+    qRegisterMetaType<QNetworkReply*>();
+    if (!start())
+        return QString();
+    kezApp* app = kezApp::self();
+    app->m_loginHttpBase.switchEnvironment(QStringLiteral("dev"));
+    app->m_httpBase.switchEnvironment(QStringLiteral("dev"));
+    app->m_httpBase.timeoutTimer()->stop();
+    const QString token =
+        login(QStringLiteral("13800000001")).value(QStringLiteral("auth")).toObject().value(QStringLiteral("token")).toString();
+    app->m_httpBase.m_strToken = token;
+    app->m_httpBase.m_strAuthorization = QStringLiteral("Bearer ") + token;
+    app->m_httpBase.m_nRoleId = 301;
+    app->m_httpBase.m_strRoleName = QStringLiteral("student");
+    return token;
+}
+
+namespace {
+
+QMutex s_logMutex;
+QStringList s_logLines;
+QtMessageHandler s_previousHandler = nullptr;
+
+void captureHandler(QtMsgType type, const QMessageLogContext& context, const QString& text)
+{
+    {
+        QMutexLocker locker(&s_logMutex);
+        s_logLines << text;
+    }
+    if (s_previousHandler)
+        s_previousHandler(type, context, text);
+}
+
+} // namespace
+
+LogCapture::LogCapture()
+{
+    clear();
+    s_previousHandler = qInstallMessageHandler(captureHandler);
+}
+
+LogCapture::~LogCapture()
+{
+    qInstallMessageHandler(s_previousHandler);
+}
+
+QStringList LogCapture::lines() const
+{
+    QMutexLocker locker(&s_logMutex);
+    return s_logLines;
+}
+
+int LogCapture::count(const QString& text) const
+{
+    int n = 0;
+    for (const QString& line : lines())
+        n += line.contains(text) ? 1 : 0;
+    return n;
+}
+
+bool LogCapture::containsAny(const QStringList& secrets) const
+{
+    for (const QString& line : lines()) {
+        for (const QString& secret : secrets) {
+            if (!secret.isEmpty() && line.contains(secret))
+                return true;
+        }
+    }
+    return false;
+}
+
+void LogCapture::clear()
+{
+    QMutexLocker locker(&s_logMutex);
+    s_logLines.clear();
+}

@@ -1,0 +1,56 @@
+#pragma once
+
+#include <QJsonArray>
+#include <QJsonObject>
+#include <QProcess>
+#include <QString>
+#include <QTemporaryDir>
+
+// The local classroom service for one test program: started on a free port,
+// with a deployment file that points every environment at it (KEZ_DEPLOY_FILE).
+class ClassroomService
+{
+public:
+    ClassroomService();
+    ~ClassroomService();
+
+    // Starts the service and writes the deployment file; false on failure.
+    bool start();
+    QString baseUrl() const { return QStringLiteral("http://127.0.0.1:%1").arg(m_nPort); }
+    QString deployFile() const;
+
+    QJsonArray journal();
+    void clearJournal();
+    // Adds a fault for one path (see service/README.md).
+    void addFault(const QJsonObject& fault);
+    void clearFaults();
+    // Signs a fixture student in; the reply of the phone login.
+    QJsonObject login(const QString& phone);
+
+    // Starts the service and signs the application's lesson client in as
+    // the first fixture student, both clients switched to "dev" and the
+    // time-out tick stopped (tests drive it). Returns the login token, empty
+    // on failure.
+    QString startSignedIn();
+
+    // A synchronous call to the service (test controls and checks).
+    QByteArray request(const QString& method, const QString& path, const QByteArray& body = QByteArray(),
+                       int* status = nullptr);
+
+private:
+    QProcess m_process;
+    QTemporaryDir m_dir;
+    int m_nPort = 0;
+};
+
+// Every log line written while it lives (the program's log goes through qDebug).
+class LogCapture
+{
+public:
+    LogCapture();
+    ~LogCapture();
+    QStringList lines() const;
+    int count(const QString& text) const;
+    bool containsAny(const QStringList& secrets) const;
+    void clear();
+};

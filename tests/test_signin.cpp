@@ -1,0 +1,299 @@
+#include <QJsonArray>
+#include <QPushButton>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QSignalSpy>
+#include <functional>
+
+#include "ClassroomService.h"
+#include "CourseListWidget.h"
+#include "DeploySettings.h"
+#include "HttpBase.h"
+#include "KezTestMain.h"
+#include "LoginHttpBase.h"
+#include "LoginWidget.h"
+
+namespace {
+const QString kPhone = QStringLiteral("13800000001");
+const QString kCaptchaPath = QStringLiteral("/captcha/rule");
+const QString kSendCodePath = QStringLiteral("/account/zorin/v3/web/accounts/captcha/login/silence");
+const QString kLoginPath = QStringLiteral("/account/zorin/v3/web/accounts/phone/login/silence");
+const QString kCallbackPath = QStringLiteral("/operation-admin/client/login/callback");
+const QString kRolePath = QStringLiteral("/operation-admin/role-level/role-identity");
+} // namespace
+
+class SignInTest : public QObject
+{
+    Q_OBJECT
+private slots:
+    void initTestCase();
+    void init();
+    void cleanup();
+    void errorTable();
+    void fullChain();
+    void sendCodeReplies_data();
+    void sendCodeReplies();
+    void emptyTicketSendsNoCode();
+    void loginFailures_data();
+    void loginFailures();
+    void secondRoleReplyMakesNoSecondWindow();
+
+private:
+    LoginHttpBase& login() { return kezApp::self()->m_loginHttpBase; }
+    bool run(const std::function<void()>& operation, int replies);
+    QJsonArray requests(const QString& path);
+    void fault(const QString& path, const QJsonObject& what);
+    // Captcha rule and SMS code, so that a phone login carries a ticket.
+    bool sendCode();
+
+    ClassroomService m_service;
+    LoginWidget* m_pLogin = nullptr;
+};
+
+void SignInTest::initTestCase()
+{
+    qRegisterMetaType<QNetworkReply*>();
+    QVERIFY(m_service.start());
+    kezApp* app = kezApp::self();
+    app->m_loginHttpBase.switchEnvironment(QStringLiteral("dev"));
+    app->m_httpBase.switchEnvironment(QStringLiteral("dev"));
+    app->m_httpBase.timeoutTimer()->stop();
+    // The pid is a deployment setting, read when the client is made.
+    login().m_strPid = DeploySettings::instance()->secret(QStringLiteral("loginPid"));
+    app->m_strEnvStudent = QStringLiteral("devstudent");
+}
+
+void SignInTest::init()
+{
+    m_service.clearFaults();
+    m_service.clearJournal();
+    m_pLogin = new LoginWidget();
+    kezApp::self()->m_pLoginWidget = m_pLogin;
+    m_pLogin->show();
+}
+
+void SignInTest::cleanup()
+{
+    kezApp* app = kezApp::self();
+    delete app->m_pCourseListWidget.data();
+    delete m_pLogin;
+    login().m_strTicket.clear();
+    login().m_strAuthorization.clear();
+}
+
+bool SignInTest::run(const std::function<void()>& operation, int replies)
+{
+    QSignalSpy spy(login().networkManager(), &QNetworkAccessManager::finished);
+    operation();
+    while (spy.count() < replies) {
+        if (!spy.wait(10000))
+            return false;
+    }
+    return true;
+}
+
+QJsonArray SignInTest::requests(const QString& path)
+{
+    QJsonArray out;
+    for (const QJsonValue& entry : m_service.journal()) {
+        if (entry.toObject().value(QStringLiteral("path")).toString() == path)
+            out.append(entry);
+    }
+    return out;
+}
+
+void SignInTest::fault(const QString& path, const QJsonObject& what)
+{
+    QJsonObject object = what;
+    object.insert(QStringLiteral("path"), path);
+    m_service.addFault(object);
+}
+
+bool SignInTest::sendCode()
+{
+    return run([this] { login().getLoginCaptcha(kPhone); }, 2);
+}
+
+void SignInTest::errorTable()
+{
+    const QMap<QString, QString>& codes = login().errorCodes();
+    QCOMPARE(codes.size(), 27);
+    QCOMPARE(codes.value(QStringLiteral("AC3_0")), QStringLiteral("手机号已注册"));
+    QCOMPARE(codes.value(QStringLiteral("AC3_13")), QStringLiteral("验证码输入错误"));
+    QCOMPARE(codes.value(QStringLiteral("AC3_21")), QStringLiteral("账号已经绑定同类型授权账号"));
+    QCOMPARE(codes.value(QStringLiteral("AC3_26")), QStringLiteral("该手机号已被其他帐号绑定"));
+}
+
+void SignInTest::fullChain()
+{
+    kezApp* app = kezApp::self();
+    LogCapture log;
+    QVERIFY(sendCode());
+    QVERIFY(m_pLogin->isCountingDown());
+
+    const QJsonObject captcha = requests(kCaptchaPath).first().toObject();
+    const QJsonObject captchaBody = QJsonDocument::fromJson(captcha.value("body").toString().toUtf8()).object();
+    QCOMPARE(captchaBody.keys(), (QStringList{"deviceId", "identity", "pid", "timestamp"}));
+    QCOMPARE(captchaBody.value("deviceId").toString("x"), QString(""));
+    QCOMPARE(captchaBody.value("identity").toString(), kPhone);
+    QCOMPARE(captchaBody.value("pid").toString(), login().m_strPid);
+    QVERIFY(captchaBody.value("timestamp").isDouble());
+    QCOMPARE(captcha.value("headers").toObject().value("Content-Type").toString(), QStringLiteral("application/json"));
+
+    const QJsonObject sms = requests(kSendCodePath).first().toObject();
+    QCOMPARE(sms.value("headers").toObject().value("x-captcha-ticket").toString(), login().m_strTicket);
+    QCOMPARE(sms.value("body").toString(), QStringLiteral("{\"phone_number\":\"%1\"}").arg(kPhone));
+
+    // Phone login, login callback, role look-up.
+    QVERIFY(run([this] { login().phoneLogin(kPhone, QStringLiteral("123456")); }, 3));
+    const QJsonObject phone = requests(kLoginPath).first().toObject();
+    const QJsonObject phoneBody = QJsonDocument::fromJson(phone.value("body").toString().toUtf8()).object();
+    QCOMPARE(phoneBody.keys(), (QStringList{"captcha", "client_id", "phone_number", "pid"}));
+    QCOMPARE(phoneBody.value("captcha").toString(), QStringLiteral("123456"));
+    QCOMPARE(phone.value("headers").toObject().value("x-captcha-ticket").toString(), login().m_strTicket);
+
+    const QString token = app->m_httpBase.m_strToken;
+    QVERIFY(!token.isEmpty());
+    QCOMPARE(app->m_httpBase.m_strAuthorization, QStringLiteral("Bearer ") + token);
+    const QJsonObject callback = requests(kCallbackPath).first().toObject();
+    QCOMPARE(callback.value("headers").toObject().value("Authorization").toString(), QStringLiteral("Bearer ") + token);
+    QCOMPARE(callback.value("headers").toObject().value("student-Account").toString(), QStringLiteral("velmora"));
+    const QJsonArray callbackBody = QJsonDocument::fromJson(callback.value("body").toString().toUtf8()).array();
+    QCOMPARE(callbackBody.size(), 1);
+    QCOMPARE(callbackBody.first().toObject().value("userId").toString(), QStringLiteral("u-5201"));
+    QCOMPARE(callbackBody.first().toObject().value("phone").toString(), kPhone);
+    QCOMPARE(callbackBody.first().toObject().value("nickName").toString(), QStringLiteral("小明"));
+    const QJsonObject role = requests(kRolePath).first().toObject();
+    QCOMPARE(role.value("query").toObject().value("platform").toString(), QStringLiteral("STUDENT"));
+    QVERIFY(!role.value("headers").toObject().contains("Content-Type"));
+
+    QCOMPARE(app->m_strStudentId, QStringLiteral("5201"));
+    QCOMPARE(app->m_strStudentName, QStringLiteral("李小明"));
+    QCOMPARE(app->m_httpBase.m_nRoleId, 301);
+    QCOMPARE(app->m_httpBase.m_strRoleName, QStringLiteral("student"));
+    QCOMPARE(app->m_strImUserName, QStringLiteral("devstudent5201"));
+    QVERIFY(app->m_strAvatarUrl.endsWith(QLatin1String("/media/avatar-xiaoming.png")));
+    QVERIFY(!m_pLogin->isVisible());
+    QVERIFY(app->m_pCourseListWidget);
+    QVERIFY(app->m_pCourseListWidget->isVisible());
+    QVERIFY(QTest::qWaitFor([this] { return requests(QStringLiteral("/operation-admin/lesson-info/role/list")).size() == 1; }));
+
+    // Nothing secret in the log: token, captcha ticket, pid, typed code.
+    QVERIFY(!log.containsAny({token, login().m_strTicket, login().m_strPid, QStringLiteral("123456")}));
+}
+
+void SignInTest::sendCodeReplies_data()
+{
+    QTest::addColumn<QJsonObject>("fault");
+    QTest::addColumn<QString>("tip");
+    QTest::addColumn<bool>("counting");
+
+    QTest::newRow("204 starts the countdown") << QJsonObject() << "" << true;
+    QTest::newRow("200 instead of 204 does nothing") << QJsonObject{{"status", 200}, {"body", "{}"}} << "" << false;
+    QTest::newRow("A_5 on the SMS URL") << QJsonObject{{"status", 400}, {"body", R"({"error_code":"A_5"})"}}
+                                        << "手机号格式有误" << false;
+    QTest::newRow("known error code") << QJsonObject{{"status", 400}, {"body", R"({"error_code":"AC3_23"})"}}
+                                      << "发送验证码过于频繁" << false;
+    QTest::newRow("description") << QJsonObject{{"status", 429}, {"body",
+        R"({"error_code":"X_1","catastrophe":{"error":{"description":"稍后再试"}}})"}} << "稍后再试" << false;
+    QTest::newRow("no code, no description") << QJsonObject{{"status", 500}, {"body", "{}"}} << "网络错误:500" << false;
+    QTest::newRow("empty body") << QJsonObject{{"status", 502}, {"body", ""}} << "网络异常，请检查网络" << false;
+    QTest::newRow("no status at all") << QJsonObject{{"drop", true}} << "网络异常，请检查网络" << false;
+}
+
+void SignInTest::sendCodeReplies()
+{
+    QFETCH(QJsonObject, fault);
+    QFETCH(QString, tip);
+    QFETCH(bool, counting);
+    if (!fault.isEmpty())
+        this->fault(kSendCodePath, fault);
+    m_pLogin->startResendCountdown();
+    m_pLogin->stopResendCountdown();
+    QVERIFY(sendCode());
+    QCOMPARE(m_pLogin->tipText(), tip);
+    QCOMPARE(m_pLogin->isCountingDown(), counting);
+}
+
+void SignInTest::emptyTicketSendsNoCode()
+{
+    fault(kCaptchaPath, {{"status", 200}, {"body", R"({"ticket":""})"}});
+    QVERIFY(run([this] { login().getLoginCaptcha(kPhone); }, 1));
+    QTest::qWait(0);
+    QCOMPARE(requests(kSendCodePath).size(), 0);
+    QCOMPARE(m_pLogin->tipText(), QString());
+}
+
+void SignInTest::loginFailures_data()
+{
+    QTest::addColumn<QString>("path");
+    QTest::addColumn<QJsonObject>("fault");
+    QTest::addColumn<int>("replies");
+    QTest::addColumn<QString>("tip");
+    QTest::addColumn<QStringList>("notSent");
+
+    QTest::newRow("wrong code") << kLoginPath << QJsonObject() << 1 << "验证码输入错误"
+                                << QStringList{kCallbackPath};
+    QTest::newRow("A_5 on the login URL falls through")
+        << kLoginPath << QJsonObject{{"status", 400}, {"body", R"({"error_code":"A_5"})"}} << 1 << "网络错误:400"
+        << QStringList{kCallbackPath};
+    QTest::newRow("empty token") << kLoginPath
+                                 << QJsonObject{{"status", 200}, {"body", R"({"user_info":{"id":"u"},"auth":{"token":""}})"}}
+                                 << 1 << "token为空" << QStringList{kCallbackPath};
+    QTest::newRow("callback code not 200") << kCallbackPath
+                                           << QJsonObject{{"status", 200}, {"body", R"({"code":403})"}} << 2
+                                           << "获取学生信息失败" << QStringList{kRolePath};
+    QTest::newRow("callback HTTP 401") << kCallbackPath
+                                       << QJsonObject{{"status", 401}, {"body", R"({"error_code":"AC3_16"})"}} << 2
+                                       << "非法操作" << QStringList{kRolePath};
+    QTest::newRow("role not success") << kRolePath
+                                      << QJsonObject{{"status", 200}, {"body", R"({"code":200,"success":false,"msg":"角色未开通"})"}}
+                                      << 3 << "角色未开通" << QStringList();
+    QTest::newRow("role without role name")
+        << kRolePath
+        << QJsonObject{{"status", 200}, {"body", R"({"code":200,"success":true,"msg":"ok","data":{"id":1,"roleId":3,"roleName":""}})"}}
+        << 3 << "strRoleName为空" << QStringList();
+}
+
+void SignInTest::loginFailures()
+{
+    QFETCH(QString, path);
+    QFETCH(QJsonObject, fault);
+    QFETCH(int, replies);
+    QFETCH(QString, tip);
+    QFETCH(QStringList, notSent);
+
+    QVERIFY(sendCode());
+    if (!fault.isEmpty())
+        this->fault(path, fault);
+    const QString code = fault.isEmpty() ? QStringLiteral("000000") : QStringLiteral("123456");
+    m_pLogin->loginButton()->setEnabled(false);
+    QVERIFY(run([this, code] { login().phoneLogin(kPhone, code); }, replies));
+    QTest::qWait(0);
+    QCOMPARE(m_pLogin->tipText(), tip);
+    for (const QString& unsent : notSent)
+        QCOMPARE(requests(unsent).size(), 0);
+    QVERIFY(m_pLogin->isVisible());
+    QVERIFY(!kezApp::self()->m_pCourseListWidget);
+    // The login animation ends on every failure but the empty token.
+    QCOMPARE(m_pLogin->loginButton()->isEnabled(), tip != QStringLiteral("token为空"));
+}
+
+void SignInTest::secondRoleReplyMakesNoSecondWindow()
+{
+    QVERIFY(sendCode());
+    QVERIFY(run([this] { login().phoneLogin(kPhone, QStringLiteral("123456")); }, 3));
+    QPointer<CourseListWidget> first = kezApp::self()->m_pCourseListWidget;
+    QVERIFY(first);
+    m_pLogin->show();
+    QVERIFY(run([this] { login().getUserRole(); }, 1));
+    QCOMPARE(kezApp::self()->m_pCourseListWidget.data(), first.data());
+    QVERIFY(!m_pLogin->isVisible());
+    int courseWindows = 0;
+    for (QWidget* widget : QApplication::topLevelWidgets())
+        courseWindows += qobject_cast<CourseListWidget*>(widget) ? 1 : 0;
+    QCOMPARE(courseWindows, 1);
+}
+
+KEZ_TEST_MAIN(SignInTest)
+#include "test_signin.moc"
