@@ -4,6 +4,7 @@
 #include <QPointer>
 #include <QString>
 #include <atomic>
+#include <functional>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -50,6 +51,21 @@ public:
     void showLoginWindow();
     void openDeviceCheck();
     void closeDeviceCheck();
+
+    // Lesson entry, attendance and the code-editor start.
+    void openLiveSpace(const QString& lessonInfoId, const QString& lessonName, const QString& lessonPackageName,
+                       const QString& lessonPackageId, int lessonTool, bool fetchFirst);
+    void openLivePlayback(const QString& lessonInfoId, const QString& lessonPackageId, const QString& playbackUrls,
+                          const QString& lessonName, const QString& lessonPackageName);
+    void beginLessonAttendance(bool noReport, const QString& lessonPackageId, const QString& lessonInfoId);
+    void reportLessonDuration(int kind);
+    bool isWendleEditorInstalled();
+    void startupWendleEditor();
+    // The compact cookie JSON handed to the code editor.
+    QByteArray editorCookieJson() const;
+    // Whole seconds since 1970; tests replace the clock.
+    static quint32 currentSeconds();
+    static void setSecondsClockForTest(std::function<quint32()> clock);
 
     // Lesson state (written by lesson entry).
     QString m_strLessonPackageId;
@@ -114,4 +130,16 @@ public:
                                                QStringLiteral("100000000000003")};
     QString m_strEasemobToken;
     QString m_strImRecvFileDir;
+
+private:
+    // What each window reports when it closes. The live and playback windows
+    // can be open together; each keeps the lesson and time it was opened with.
+    struct Attendance
+    {
+        QString lessonPackageId;
+        QString lessonInfoId;
+        quint32 enterTime = 0;
+    };
+    Attendance m_liveAttendance;
+    Attendance m_playbackAttendance;
 };

@@ -4,7 +4,7 @@
 
 #include "ClassroomService.h"
 #include "DownloadClient.h"
-#include "KezTestMain.h"
+#include "TestMain.h"
 
 namespace {
 const QString kInstaller = QStringLiteral("kezStudent-setup.bin");
@@ -173,5 +173,5 @@ void DownloadTest::fileThatCannotBeOpened()
     QCOMPARE(QString::number(m_service.journal().size()), clientsBefore);
 }
 
-KEZ_TEST_MAIN(DownloadTest)
+KEZ_TEST_MAIN_WITH_APP(DownloadTest)
 #include "test_download.moc"

@@ -307,5 +307,5 @@ private slots:
     }
 };
 
-KEZ_APP_TEST_MAIN(TestFrameHandOff)
+KEZ_TEST_MAIN_WITH_APP(TestFrameHandOff)
 #include "test_framehandoff.moc"

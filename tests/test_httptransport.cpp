@@ -8,7 +8,7 @@
 #include "CourseRecords.h"
 #include "DeploySettings.h"
 #include "HttpBase.h"
-#include "KezTestMain.h"
+#include "TestMain.h"
 #include "LoginHttpBase.h"
 #include "UpdateManager.h"
 
@@ -323,5 +323,5 @@ void HttpTransportTest::environmentSwitch()
     http().switchEnvironment(QStringLiteral("dev"));
 }
 
-KEZ_TEST_MAIN(HttpTransportTest)
+KEZ_TEST_MAIN_WITH_APP(HttpTransportTest)
 #include "test_httptransport.moc"

@@ -337,5 +337,5 @@ private slots:
     }
 };
 
-KEZ_APP_TEST_MAIN(TestKitHandlers)
+KEZ_TEST_MAIN_WITH_APP(TestKitHandlers)
 #include "test_kithandlers.moc"

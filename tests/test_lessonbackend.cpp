@@ -9,7 +9,7 @@
 #include "CourseListWidget.h"
 #include "CourseRecords.h"
 #include "HttpBase.h"
-#include "KezTestMain.h"
+#include "TestMain.h"
 #include "LessonCreativityWidget.h"
 #include "UpdateManager.h"
 
@@ -529,5 +529,5 @@ void LessonBackendTest::noCredentialInLog()
     QVERIFY(!log.containsAny({m_strToken, app->m_strCookieValue, app->m_strEasemobToken}));
 }
 
-KEZ_TEST_MAIN(LessonBackendTest)
+KEZ_TEST_MAIN_WITH_APP(LessonBackendTest)
 #include "test_lessonbackend.moc"

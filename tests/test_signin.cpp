@@ -9,7 +9,7 @@
 #include "CourseListWidget.h"
 #include "DeploySettings.h"
 #include "HttpBase.h"
-#include "KezTestMain.h"
+#include "TestMain.h"
 #include "LoginHttpBase.h"
 #include "LoginWidget.h"
 
@@ -295,5 +295,5 @@ void SignInTest::secondRoleReplyMakesNoSecondWindow()
     QCOMPARE(courseWindows, 1);
 }
 
-KEZ_TEST_MAIN(SignInTest)
+KEZ_TEST_MAIN_WITH_APP(SignInTest)
 #include "test_signin.moc"

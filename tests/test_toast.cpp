@@ -78,11 +78,11 @@ private slots:
         QCOMPARE(toast->pos(), QPoint(10 + (1366 - 360) / 2 - toast->width() / 2, 20 + 768 / 2 - 96 / 2));
 
         auto* live = new LiveSpace;
-        live->setGeometry(200, 120, 1301, 801);
+        live->setGeometry(200, 120, 1401, 801);
         app->m_pLiveSpace = live;
         toast->showToast(QStringLiteral("直播"), 3);
-        // Integer halves round toward zero: (1301 - 360) / 2 = 470, 801 / 2 = 400.
-        QCOMPARE(toast->pos(), QPoint(200 + 470 - 120, 120 + 400 - 48));
+        // Integer halves round toward zero: (1401 - 360) / 2 = 520, 801 / 2 = 400.
+        QCOMPARE(toast->pos(), QPoint(200 + 520 - 120, 120 + 400 - 48));
 
         // With no window at all the notice keeps its place.
         delete live;

@@ -10,16 +10,6 @@ namespace AvKitFixture {
 
 namespace {
 
-QMutex s_logMutex;
-QStringList s_logLines;
-QtMessageHandler s_previous = nullptr;
-
-void captureMessage(QtMsgType, const QMessageLogContext&, const QString& text)
-{
-    QMutexLocker lock(&s_logMutex);
-    s_logLines << text;
-}
-
 } // namespace
 
 IZegoExpressEngine* startEngine()
@@ -52,34 +42,6 @@ void drainEvents()
 {
     QCoreApplication::sendPostedEvents();
     QCoreApplication::processEvents();
-}
-
-LogCapture::LogCapture()
-{
-    {
-        QMutexLocker lock(&s_logMutex);
-        s_logLines.clear();
-    }
-    s_previous = qInstallMessageHandler(captureMessage);
-}
-
-LogCapture::~LogCapture()
-{
-    qInstallMessageHandler(s_previous);
-}
-
-QStringList LogCapture::lines() const
-{
-    QMutexLocker lock(&s_logMutex);
-    return s_logLines;
-}
-
-bool LogCapture::contains(const QString& text) const
-{
-    for (const QString& line : lines())
-        if (line.contains(text))
-            return true;
-    return false;
 }
 
 } // namespace AvKitFixture

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "TestSupport.h"
+
 #include <QJsonArray>
 #include <QJsonObject>
 #include <QProcess>
@@ -43,14 +45,3 @@ private:
     int m_nPort = 0;
 };
 
-// Every log line written while it lives (the program's log goes through qDebug).
-class LogCapture
-{
-public:
-    LogCapture();
-    ~LogCapture();
-    QStringList lines() const;
-    int count(const QString& text) const;
-    bool containsAny(const QStringList& secrets) const;
-    void clear();
-};

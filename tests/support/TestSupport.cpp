@@ -55,6 +55,25 @@ bool LogCapture::contains(const QString& text) const
     return false;
 }
 
+int LogCapture::count(const QString& text) const
+{
+    int n = 0;
+    for (const QString& line : lines())
+        n += line.contains(text) ? 1 : 0;
+    return n;
+}
+
+bool LogCapture::containsAny(const QStringList& secrets) const
+{
+    for (const QString& line : lines()) {
+        for (const QString& secret : secrets) {
+            if (!secret.isEmpty() && line.contains(secret))
+                return true;
+        }
+    }
+    return false;
+}
+
 void LogCapture::clear()
 {
     QMutexLocker locker(&s_captureMutex);

@@ -14,6 +14,8 @@ public:
     ~LogCapture();
     QStringList lines() const;
     bool contains(const QString& text) const;
+    int count(const QString& text) const;
+    bool containsAny(const QStringList& secrets) const;
     void clear();
 
 private:

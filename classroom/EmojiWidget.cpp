@@ -1,0 +1,5 @@
+#include "EmojiWidget.h"
+
+EmojiWidget::EmojiWidget(QWidget* parent) : QWidget(parent) {}
+
+EmojiWidget::~EmojiWidget() = default;

@@ -1,0 +1,10 @@
+#include "ImEasemob.h"
+
+ImEasemob::ImEasemob() = default;
+
+ImEasemob::~ImEasemob() = default;
+
+QString ImEasemob::onImGetUserInfo(QString userName)
+{
+    return userName;
+}

@@ -1,0 +1,10 @@
+#include "ImJchat.h"
+
+ImJchat::ImJchat() = default;
+
+ImJchat::~ImJchat() = default;
+
+QString ImJchat::onImGetUserInfo(QString userName)
+{
+    return userName;
+}

@@ -1,0 +1,15 @@
+#pragma once
+
+#include "IMModule.h"
+
+// Lesson chat back end. Logging in and the send queues come with the chat
+// issue; until then it answers user look-ups with the name it was given.
+class ImJchat : public IMModule
+{
+    Q_OBJECT
+public:
+    ImJchat();
+    ~ImJchat() override;
+
+    QString onImGetUserInfo(QString userName) override;
+};
