@@ -257,8 +257,11 @@ void HttpBase::slot_serviceReplyFinish(QNetworkReply* reply)
         qDebug().noquote() << Q_FUNC_INFO << "error:"
                            << QMetaEnum::fromType<QNetworkReply::NetworkError>().valueToKey(error);
 
-    if (const DispatchRow* row = findDispatchRow(url))
+    if (const DispatchRow* row = findDispatchRow(url)) {
+        m_strHandledUrl = url;
         (this->*(row->handler))(error, body);
+        m_strHandledUrl.clear();
+    }
 
     reply->deleteLater();
 }

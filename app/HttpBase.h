@@ -106,11 +106,6 @@ public:
     bool m_bStartEditorAfterCookie = false;
     QTimer* m_pTimeoutTimer = nullptr;
 
-signals:
-    // The chat-room reply stored the lesson's room; the live lesson window
-    // can open.
-    void signal_chatRoomReady();
-
 public slots:
     // The 2000 ms time-out tick; public so tests can drive it.
     void slot_checkTimeOut();
@@ -119,6 +114,13 @@ private slots:
     void slot_serviceReplyFinish(QNetworkReply* reply);
 
 private:
+    // Lesson-entry replies whose request named another lesson than the one
+    // being entered now (a quicker second entry overtook them).
+    bool isStaleEntryReply() const;
+
+    // URL of the reply being handled, for handlers that must know their request.
+    QString m_strHandledUrl;
+
     using ReplyHandler = void (HttpBase::*)(QNetworkReply::NetworkError, const QByteArray&);
     struct DispatchRow
     {

@@ -2,6 +2,8 @@
 #include "HttpBase.h"
 
 #include <QDebug>
+#include <QUrl>
+#include <QUrlQuery>
 
 #include "Globals.h"
 #include "JsonUtil.h"
@@ -60,8 +62,19 @@ void HttpBase::onTokenToCookie(bool startEditor)
     sendPostRequest(request, serializeJson(body));
 }
 
+bool HttpBase::isStaleEntryReply() const
+{
+    const QString lessonId = QUrlQuery(QUrl(m_strHandledUrl)).queryItemValue(QStringLiteral("lessonId"), QUrl::FullyDecoded);
+    if (m_strHandledUrl.isEmpty() || lessonId == kezApp::self()->m_strPendingLessonInfoId)
+        return false;
+    qDebug() << "HttpBase: reply for lesson" << lessonId << "dropped; entering" << kezApp::self()->m_strPendingLessonInfoId;
+    return true;
+}
+
 void HttpBase::getOnCourseStudentInfoReply(QNetworkReply::NetworkError error, const QByteArray& body)
 {
+    if (isStaleEntryReply())
+        return;
     if (error != QNetworkReply::NoError) {
         httpToast(QStringLiteral("获取学生关联信息失败"));
         return;
@@ -88,6 +101,9 @@ void HttpBase::getOnCourseStudentInfoReply(QNetworkReply::NetworkError error, co
 
 void HttpBase::getJchatRoomIdReply(QNetworkReply::NetworkError error, const QByteArray& body)
 {
+    // Another lesson's chat room must never open the lesson being entered now.
+    if (isStaleEntryReply())
+        return;
     if (error != QNetworkReply::NoError) {
         httpToast(QStringLiteral("获取聊天室id失败"));
         return;
@@ -113,9 +129,8 @@ void HttpBase::getJchatRoomIdReply(QNetworkReply::NetworkError error, const QByt
     else if (app->m_nImType == 2)
         app->m_strEasemobRoomId = data.first().toString();
     qDebug().noquote() << "HttpBase::getJchatRoomIdReply" << data.first().toLongLong();
-    // The live lesson window opens through kezApp::openLiveSpace with the
-    // pending lesson values; that entry point arrives with the lesson entry.
-    emit signal_chatRoomReady();
+    app->openLiveSpace(app->m_strPendingLessonInfoId, app->m_strPendingLessonName, app->m_strPendingPackageName,
+                       app->m_strPendingLessonPackageId, app->m_nLessonKind, false);
 }
 
 void HttpBase::getUpdateInfoUrlReply(QNetworkReply::NetworkError error, const QByteArray& body)
@@ -155,6 +170,6 @@ void HttpBase::slot_onTokenToCookieReply(QNetworkReply::NetworkError error, cons
     app->m_nCookieExpire = map.value(QStringLiteral("expire_time")).toInt();
     qDebug().noquote() << "HttpBase::slot_onTokenToCookieReply"
                        << "py cookie: " << app->m_strCookieName << app->m_nCookieExpire;
-    // Starting the code editor (when m_bStartEditorAfterCookie is set) comes
-    // with the lesson entry's editor start.
+    if (m_bStartEditorAfterCookie && app->isWendleEditorInstalled())
+        app->startupWendleEditor();
 }

@@ -9,6 +9,7 @@
 #include "CourseListWidget.h"
 #include "CourseRecords.h"
 #include "HttpBase.h"
+#include "LiveSpace.h"
 #include "TestMain.h"
 #include "LessonCreativityWidget.h"
 #include "UpdateManager.h"
@@ -22,6 +23,7 @@ class LessonBackendTest : public QObject
 private slots:
     void initTestCase();
     void init();
+    void cleanup();
     void requestForms_data();
     void requestForms();
     void largeIdsKeepTheirValue();
@@ -76,6 +78,14 @@ void LessonBackendTest::init()
     app->m_nImType = 2;
     m_service.clearFaults();
     m_service.clearJournal();
+    // A chat-room reply opens the live window; one already open (a window
+    // that joins no room) keeps these request tests to their own requests.
+    app->m_pLiveSpace = new LiveSpace(1, nullptr);
+}
+
+void LessonBackendTest::cleanup()
+{
+    delete kezApp::self()->m_pLiveSpace.data();
 }
 
 bool LessonBackendTest::run(const Operation& operation, int replies)
@@ -424,18 +434,23 @@ void LessonBackendTest::lessonEntryChain()
     app->m_strHeadTeacherId.clear();
     app->m_strLecturerId.clear();
     app->m_strEasemobToken.clear();
-    QSignalSpy ready(&http(), &HttpBase::signal_chatRoomReady);
+    delete app->m_pLiveSpace.data();
     QVERIFY(run([](HttpBase& h) { h.getOnCourseStudentInfo(); }, 2));
     QCOMPARE(app->m_strHeadTeacherId, QStringLiteral("7002"));
     QCOMPARE(app->m_strLecturerId, QStringLiteral("7001"));
     QCOMPARE(app->m_strEasemobRoomId, QStringLiteral("200000000000001"));
     QVERIFY(app->m_strEasemobToken.startsWith(QLatin1String("im-")));
-    QCOMPARE(ready.count(), 1);
+    // The chat-room reply opens the lesson being entered.
+    QVERIFY(app->m_pLiveSpace);
+    QCOMPARE(app->m_strRoomId, QStringLiteral("teacher_") + app->m_strPendingLessonInfoId);
+    delete app->m_pLiveSpace.data();
     QCOMPARE(requests(QStringLiteral("/operation-admin/client-lesson/chatroom/id")).size(), 1);
 
+    app->m_pLiveSpace = new LiveSpace(1, nullptr);
     app->m_nImType = 1;
     QVERIFY(run([](HttpBase& h) { h.getJchatRoomId(); }));
     QCOMPARE(app->m_nJchatRoomId, std::int64_t(12345678901LL));
+    app->m_nImType = 2;
 }
 
 void LessonBackendTest::blacklistedLessonStops()
@@ -455,10 +470,10 @@ void LessonBackendTest::emptyChatRoomOpensNothing()
     fault(QStringLiteral("/operation-admin/client-lesson/chatroom/id"),
           {{"status", 200}, {"body", R"({"code":200,"success":true,"msg":"tok","data":[]})"}});
     kezApp::self()->m_strEasemobRoomId = QStringLiteral("unchanged");
-    QSignalSpy ready(&http(), &HttpBase::signal_chatRoomReady);
+    delete kezApp::self()->m_pLiveSpace.data();
     LogCapture log;
     QVERIFY(run([](HttpBase& h) { h.getJchatRoomId(); }));
-    QCOMPARE(ready.count(), 0);
+    QVERIFY(!kezApp::self()->m_pLiveSpace);
     QCOMPARE(kezApp::self()->m_strEasemobRoomId, QStringLiteral("unchanged"));
     QCOMPARE(log.count(QStringLiteral("ToastWidget::showToast")), 0);
 }
