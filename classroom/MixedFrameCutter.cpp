@@ -41,12 +41,12 @@ QImage MixedFrameCutter::teachImage() const
 {
     if (!m_pTeachImageBuf)
         return QImage();
-    return QImage(m_pTeachImageBuf.get(), kTeachWidth, kTeachHeight, kTeachRowBytes, QImage::Format_ARGB32);
+    return QImage(m_pTeachImageBuf.get(), kTeachWidth, kTeachHeight, kTeachRowBytes, QImage::Format_RGB32);
 }
 
 QImage MixedFrameCutter::cameraImage() const
 {
     if (!m_pCameraImageBuf)
         return QImage();
-    return QImage(m_pCameraImageBuf.get(), kCameraWidth, kCameraHeight, kCameraRowBytes, QImage::Format_ARGB32);
+    return QImage(m_pCameraImageBuf.get(), kCameraWidth, kCameraHeight, kCameraRowBytes, QImage::Format_RGB32);
 }

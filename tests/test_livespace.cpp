@@ -1,0 +1,341 @@
+// The live lesson window against the AV kit stand-in: streams, lesson state
+// and clock, room events, frames cut into the two pictures, teardown.
+
+#include <QLabel>
+#include <QPushButton>
+#include <QtTest>
+
+#include "AvKitFixture.h"
+#include "CustomMsgBox.h"
+#include "CustomTitleBar.h"
+#include "IMModule.h"
+#include "LiveSpace.h"
+#include "ToastWidget.h"
+#include "ZegoKitControl.h"
+
+using namespace ZEGO::EXPRESS;
+using namespace AvKitFixture;
+
+namespace {
+
+const QString kRoom = QStringLiteral("teacher_777");
+
+struct StreamStep
+{
+    bool add;
+    QString suffix;
+};
+using StreamSteps = QVector<StreamStep>;
+
+QColor pixelOf(const QLabel* label, int x, int y)
+{
+    return QColor::fromRgba(label->pixmap()->toImage().pixel(x, y));
+}
+
+} // namespace
+
+Q_DECLARE_METATYPE(StreamSteps)
+
+class TestLiveSpace : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase()
+    {
+        QVERIFY(startEngine());
+        ZegoKitControl::setFrameRate(0); // only the frames the tests push
+    }
+
+    void init()
+    {
+        kezApp* app = kezApp::self();
+        setLesson(kRoom);
+        app->m_strStudentId = QStringLiteral("5201");
+        app->m_strStudentName = QStringLiteral("李小明");
+        app->m_bNetworkDisconnected = false;
+        app->m_pLiveSpace = new LiveSpace(0, nullptr);
+        app->m_pLiveSpace->show();
+        drainEvents();
+    }
+
+    void cleanup()
+    {
+        delete kezApp::self()->m_pLiveSpace.data();
+        drainEvents();
+    }
+
+    void joinsTheRoomAsTheStudent()
+    {
+        QCOMPARE(QString::fromStdString(ZegoKitControl::loggedInRoom()), kRoom);
+        QCOMPARE(ZegoKitControl::loggedInUser().userID, std::string("5201"));
+        QCOMPARE(QString::fromStdString(ZegoKitControl::loggedInUser().userName), QStringLiteral("李小明"));
+        QVERIFY(ZegoKitControl::customRenderEnabled());
+        QVERIFY(ZegoKitControl::hasRenderHandler());
+        QVERIFY(kezApp::self()->m_bLiveSpaceOpen);
+        QVERIFY(kezApp::self()->m_pImModule);
+        LiveSpace* live = kezApp::self()->m_pLiveSpace;
+        QCOMPARE(live->m_pLiveStatusLabel->text(), QStringLiteral("未开始"));
+        QCOMPARE(live->m_pLiveTimeLabel->text(), QStringLiteral("00:00:00"));
+    }
+
+    void emptyNameJoinsWithTheStudentId()
+    {
+        kezApp* app = kezApp::self();
+        delete app->m_pLiveSpace.data();
+        app->m_strStudentName.clear();
+        app->m_pLiveSpace = new LiveSpace(0, nullptr);
+        drainEvents();
+        QCOMPARE(ZegoKitControl::loggedInUser().userName, std::string("5201"));
+    }
+
+    void streamSequences_data()
+    {
+        QTest::addColumn<StreamSteps>("steps");
+        QTest::addColumn<bool>("playing");
+        QTest::addColumn<bool>("endBox");
+        QTest::newRow("second stream alone") << StreamSteps{{true, "_1"}} << false << false;
+        QTest::newRow("first stream plays the mix") << StreamSteps{{true, "_0"}} << true << false;
+        QTest::newRow("first removed, second stays") << StreamSteps{{true, "_0"}, {true, "_1"}, {false, "_0"}} << true
+                                                     << false;
+        QTest::newRow("both removed") << StreamSteps{{true, "_0"}, {true, "_1"}, {false, "_0"}, {false, "_1"}} << true
+                                      << true;
+        QTest::newRow("only stream removed") << StreamSteps{{true, "_0"}, {false, "_0"}} << true << true;
+    }
+    void streamSequences()
+    {
+        QFETCH(StreamSteps, steps);
+        QFETCH(bool, playing);
+        QFETCH(bool, endBox);
+        for (const StreamStep& step : steps)
+            ZegoKitControl::injectStreamUpdate(kRoom.toStdString(), step.add ? ZEGO_UPDATE_TYPE_ADD : ZEGO_UPDATE_TYPE_DELETE,
+                                               {(kRoom + step.suffix).toStdString()});
+        drainEvents();
+        const std::vector<std::string> streams = ZegoKitControl::playingStreams();
+        const bool mixPlaying = std::find(streams.begin(), streams.end(), (kRoom + "_mix").toStdString()) != streams.end();
+        QCOMPARE(mixPlaying, playing);
+        LiveSpace* live = kezApp::self()->m_pLiveSpace;
+        QCOMPARE(bool(live->m_pEndMsgBox), endBox);
+        if (endBox) {
+            QVERIFY(live->m_pEndMsgBox->isVisible());
+            QCOMPARE(live->m_pEndMsgBox->textLabel()->text(), QStringLiteral("直播已经结束，确认关闭直播间吗？"));
+            QCOMPARE(live->m_pLiveStatusLabel->text(), QStringLiteral("未开始"));
+        }
+    }
+
+    void lessonEndsThenResumes()
+    {
+        LiveSpace* live = kezApp::self()->m_pLiveSpace;
+        const std::string first = (kRoom + "_0").toStdString();
+        ZegoKitControl::injectStreamUpdate(kRoom.toStdString(), ZEGO_UPDATE_TYPE_ADD, {first});
+        drainEvents();
+        live->slot_recvVideoFirstFrame((kRoom + "_mix").toStdString());
+        QCOMPARE(live->m_pLiveStatusLabel->text(), QStringLiteral("直播中"));
+        QVERIFY(live->m_pLiveTimer->isActive());
+        for (int i = 0; i < 75; ++i)
+            live->slot_liveingTimeUpdate();
+
+        ZegoKitControl::injectStreamUpdate(kRoom.toStdString(), ZEGO_UPDATE_TYPE_DELETE, {first});
+        drainEvents();
+        QPointer<CustomMsgBox> box = live->m_pEndMsgBox;
+        QVERIFY(box && box->isVisible());
+        QVERIFY(!live->m_pLiveTimer->isActive());
+        QCOMPARE(live->m_pLiveTimeLabel->text(), QStringLiteral("00:01:15"));
+        box->close();
+        QTRY_VERIFY(!box);
+
+        // The teacher comes back: the mix plays again and the clock goes on.
+        ZegoKitControl::injectStreamUpdate(kRoom.toStdString(), ZEGO_UPDATE_TYPE_ADD, {first});
+        drainEvents();
+        live->slot_recvVideoFirstFrame((kRoom + "_mix").toStdString());
+        live->slot_liveingTimeUpdate();
+        QCOMPARE(live->m_pLiveTimeLabel->text(), QStringLiteral("00:01:16"));
+
+        // A later end shows one box again.
+        ZegoKitControl::injectStreamUpdate(kRoom.toStdString(), ZEGO_UPDATE_TYPE_DELETE, {first});
+        drainEvents();
+        QVERIFY(live->m_pEndMsgBox && live->m_pEndMsgBox->isVisible());
+        CustomMsgBox* again = live->m_pEndMsgBox;
+        ZegoKitControl::injectStreamUpdate(kRoom.toStdString(), ZEGO_UPDATE_TYPE_DELETE, {first});
+        drainEvents();
+        QCOMPARE(live->m_pEndMsgBox.data(), again);
+    }
+
+    void clockCounts_data()
+    {
+        QTest::addColumn<int>("ticks");
+        QTest::addColumn<QString>("shown");
+        QTest::newRow("one") << 1 << QStringLiteral("00:00:01");
+        QTest::newRow("a minute") << 60 << QStringLiteral("00:01:00");
+        QTest::newRow("an hour") << 3600 << QStringLiteral("01:00:00");
+        QTest::newRow("an hour, a minute, a second") << 3661 << QStringLiteral("01:01:01");
+    }
+    void clockCounts()
+    {
+        QFETCH(int, ticks);
+        QFETCH(QString, shown);
+        LiveSpace* live = kezApp::self()->m_pLiveSpace;
+        for (int i = 0; i < ticks; ++i)
+            live->slot_liveingTimeUpdate();
+        QCOMPARE(live->m_pLiveTimeLabel->text(), shown);
+    }
+
+    void firstFrameOfAnotherStreamChangesNothing()
+    {
+        LiveSpace* live = kezApp::self()->m_pLiveSpace;
+        live->slot_recvVideoFirstFrame((kRoom + "_1").toStdString());
+        QCOMPARE(live->m_pLiveStatusLabel->text(), QStringLiteral("未开始"));
+        QVERIFY(!live->m_pLiveTimer->isActive());
+    }
+
+    void framesAreCutIntoBothPictures()
+    {
+        // Distinct colours in the teacher, camera and unused regions; alpha
+        // 0 everywhere, which must still be drawn opaque.
+        std::vector<unsigned char> frame(6400 * 720);
+        for (int y = 0; y < 720; ++y) {
+            for (int x = 0; x < 1600; ++x) {
+                unsigned char* p = frame.data() + y * 6400 + x * 4;
+                if (x < 1280) {
+                    p[0] = 0x10; p[1] = 0x20; p[2] = 0x30;
+                } else if (y < 180) {
+                    p[0] = 0x40; p[1] = 0x50; p[2] = 0x60;
+                } else {
+                    p[0] = 0xFF; p[1] = 0x00; p[2] = 0xFF;
+                }
+                p[3] = 0;
+            }
+        }
+        ZegoVideoFrameParam param;
+        param.format = ZEGO_VIDEO_FRAME_FORMAT_BGRA32;
+        param.strides[0] = 6400;
+        param.width = 1600;
+        param.height = 720;
+        ZegoKitControl::pushFrame((kRoom + "_mix").toStdString(), frame, param);
+        ZegoKitControl::waitFramesDelivered();
+        drainEvents();
+
+        LiveSpace* live = kezApp::self()->m_pLiveSpace;
+        const QImage teach = live->m_teachAreaView->pixmap()->toImage();
+        const QImage camera = live->m_cameraView->pixmap()->toImage();
+        QCOMPARE(teach.size(), QSize(1280, 720));
+        QCOMPARE(camera.size(), QSize(320, 180));
+        for (const QPoint& p : {QPoint(0, 0), QPoint(1279, 719), QPoint(640, 360)})
+            QCOMPARE(pixelOf(live->m_teachAreaView, p.x(), p.y()), QColor(0x30, 0x20, 0x10, 0xFF));
+        for (const QPoint& p : {QPoint(0, 0), QPoint(319, 179), QPoint(160, 90)})
+            QCOMPARE(pixelOf(live->m_cameraView, p.x(), p.y()), QColor(0x60, 0x50, 0x40, 0xFF));
+    }
+
+    void kickOutClosesTheWindow()
+    {
+        QPointer<LiveSpace> live = kezApp::self()->m_pLiveSpace.data();
+        LogCapture log;
+        ZegoKitControl::injectKickOut(kRoom.toStdString());
+        drainEvents();
+        QTRY_VERIFY(!live);
+        QCOMPARE(ToastWidget::instance()->textLabel()->text(), QStringLiteral("你已经被挤出直播间"));
+        QVERIFY(log.contains(QStringLiteral("kick out")));
+        QVERIFY(log.contains(QStringLiteral("postLiveLeaveInfo:")));
+        // The room is left and the kit's rendering handed back.
+        QVERIFY(ZegoKitControl::loggedInRoom().empty());
+        QVERIFY(!ZegoKitControl::customRenderEnabled());
+        QVERIFY(!ZegoKitControl::hasRenderHandler());
+        QVERIFY(!kezApp::self()->m_pImModule);
+        QVERIFY(!kezApp::self()->m_bLiveSpaceOpen);
+    }
+
+    void interruptedConnectionKeepsTheWindow()
+    {
+        ZegoKitControl::injectRoomState(kRoom.toStdString(), ZEGO_ROOM_STATE_CONNECTING, 1002051);
+        drainEvents();
+        QVERIFY(kezApp::self()->m_pLiveSpace);
+        QVERIFY(kezApp::self()->m_bNetworkDisconnected);
+        QCOMPARE(ToastWidget::instance()->textLabel()->text(),
+                 QStringLiteral("网络原因导致直播房间连接临时中断，正在重试"));
+        QCOMPARE(QString::fromStdString(ZegoKitControl::loggedInRoom()), kRoom);
+    }
+
+    void otherRoomCodesAreIgnored()
+    {
+        ZegoKitControl::injectRoomState(kRoom.toStdString(), ZEGO_ROOM_STATE_DISCONNECTED, 1002099);
+        drainEvents();
+        QVERIFY(kezApp::self()->m_pLiveSpace);
+        QVERIFY(!kezApp::self()->m_bNetworkDisconnected);
+    }
+
+    void closeConfirmation()
+    {
+        QPointer<LiveSpace> live = kezApp::self()->m_pLiveSpace.data();
+        QTest::mouseClick(live->m_pTitleBar->closeButton(), Qt::LeftButton);
+        QPointer<CustomMsgBox> box = live->m_pCloseMsgBox.data();
+        QVERIFY(box && box->isVisible());
+        QCOMPARE(box->textLabel()->text(), QStringLiteral("确认关闭直播间吗？"));
+        QTest::mouseClick(box->cancelButton(), Qt::LeftButton);
+        QTRY_VERIFY(!box);
+        QVERIFY(live);
+
+        QTest::mouseClick(live->m_pTitleBar->closeButton(), Qt::LeftButton);
+        box = live->m_pCloseMsgBox.data();
+        QTest::mouseClick(box->okButton(), Qt::LeftButton);
+        QTRY_VERIFY(!live);
+        QTRY_VERIFY(!box);
+    }
+
+    void boxesGoWithTheWindow()
+    {
+        LiveSpace* live = kezApp::self()->m_pLiveSpace;
+        ZegoKitControl::injectStreamUpdate(kRoom.toStdString(), ZEGO_UPDATE_TYPE_ADD, {(kRoom + "_0").toStdString()});
+        ZegoKitControl::injectStreamUpdate(kRoom.toStdString(), ZEGO_UPDATE_TYPE_DELETE, {(kRoom + "_0").toStdString()});
+        drainEvents();
+        QTest::mouseClick(live->m_pTitleBar->closeButton(), Qt::LeftButton);
+        QPointer<CustomMsgBox> endBox = live->m_pEndMsgBox.data();
+        QPointer<CustomMsgBox> closeBox = live->m_pCloseMsgBox.data();
+        QVERIFY(endBox && closeBox);
+        // Kicked out while both boxes are up: neither may be left to act on the gone window.
+        ZegoKitControl::injectKickOut(kRoom.toStdString());
+        drainEvents();
+        QTRY_VERIFY(!kezApp::self()->m_pLiveSpace);
+        QVERIFY(!endBox);
+        QVERIFY(!closeBox);
+    }
+
+    void draggingByTheTitleArea()
+    {
+        LiveSpace* live = kezApp::self()->m_pLiveSpace;
+        live->move(100, 100);
+        const QPoint start = live->pos();
+        QTest::mousePress(live, Qt::LeftButton, Qt::NoModifier, QPoint(600, 20));
+        QMouseEvent move(QEvent::MouseMove, QPoint(650, 50), live->mapToGlobal(QPoint(650, 50)), Qt::LeftButton,
+                         Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(live, &move);
+        QTest::mouseRelease(live, Qt::LeftButton, Qt::NoModifier, QPoint(650, 50));
+        QCOMPARE(live->pos(), start + QPoint(50, 30));
+
+        // Below the title area nothing drags.
+        const QPoint after = live->pos();
+        QTest::mousePress(live, Qt::LeftButton, Qt::NoModifier, QPoint(600, 300));
+        QMouseEvent below(QEvent::MouseMove, QPoint(700, 400), live->mapToGlobal(QPoint(700, 400)), Qt::LeftButton,
+                          Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(live, &below);
+        QTest::mouseRelease(live, Qt::LeftButton, Qt::NoModifier, QPoint(700, 400));
+        QCOMPARE(live->pos(), after);
+    }
+
+    void worksWithoutAnEngine()
+    {
+        kezApp* app = kezApp::self();
+        delete app->m_pLiveSpace.data();
+        stopEngine();
+        QPointer<LiveSpace> live = new LiveSpace(0, nullptr);
+        app->m_pLiveSpace = live.data();
+        live->show();
+        live->slot_roomStreamUpdate(true, kRoom + "_0");
+        live->slot_onRemoteVideoFrameRawData(nullptr, nullptr, ZegoVideoFrameParam(), std::string());
+        live->close();
+        QTRY_VERIFY(!live);
+        QVERIFY(startEngine());
+    }
+};
+
+KEZ_TEST_MAIN_WITH_APP(TestLiveSpace)
+#include "test_livespace.moc"
