@@ -237,7 +237,8 @@ private slots:
         QCOMPARE(teach.size(), QSize(1280, 720));
         QCOMPARE(camera.pixel(0, 0), qRgb(255, 0, 0));
         QCOMPARE(camera.pixel(319, 179), qRgb(255, 0, 0));
-        QCOMPARE(teach.pixel(1279, 719), qRgba(0x40, 0x40, 0x40, 0x40));
+        // The frame's alpha byte is not a transparency: the picture is opaque.
+        QCOMPARE(teach.pixel(1279, 719), qRgb(0x40, 0x40, 0x40));
     }
 
     // The kit draws 1600 x 720 BGRA frames of a playing "_mix" stream by itself.
