@@ -2,7 +2,11 @@
 
 #include <QWidget>
 
-// Placeholder until this window is built; the window registry already holds it.
+class CustomTitleBar;
+class QVBoxLayout;
+
+// The course list window. Until the catalogue views are built it shows this
+// week's lessons as plain rows, each live lesson with its entry button.
 class CourseListWidget : public QWidget
 {
     Q_OBJECT
@@ -15,14 +19,20 @@ public:
     explicit CourseListWidget(QWidget* parent = nullptr);
     ~CourseListWidget() override;
 
-    // A reply refilled the records behind a pager: show its first page. The
-    // pagers come with the catalogue views; until then the request is only
-    // announced.
+    // A reply refilled the records behind a pager: show its first page.
     void showFirstPage(PagerKind kind);
 
     // Asks for the data of the visible view (this week's lessons).
     void slot_getCourseListViewData();
 
+    CustomTitleBar* m_pTitleBar = nullptr;
+
 signals:
     void signal_firstPageShown(CourseListWidget::PagerKind kind);
+
+private:
+    void fillWeekRows();
+
+    QWidget* m_pRowsWidget = nullptr;
+    QVBoxLayout* m_pRowsLayout = nullptr;
 };

@@ -435,7 +435,8 @@ void LessonBackendTest::lessonEntryChain()
     app->m_strLecturerId.clear();
     app->m_strEasemobToken.clear();
     delete app->m_pLiveSpace.data();
-    QVERIFY(run([](HttpBase& h) { h.getOnCourseStudentInfo(); }, 2));
+    // Student information, chat room, and the arrival report of the opened window.
+    QVERIFY(run([](HttpBase& h) { h.getOnCourseStudentInfo(); }, 3));
     QCOMPARE(app->m_strHeadTeacherId, QStringLiteral("7002"));
     QCOMPARE(app->m_strLecturerId, QStringLiteral("7001"));
     QCOMPARE(app->m_strEasemobRoomId, QStringLiteral("200000000000001"));
