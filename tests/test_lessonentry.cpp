@@ -10,6 +10,8 @@
 
 #include "AvKitFixture.h"
 #include "ClassroomService.h"
+#include "CourseListWidget.h"
+#include "CourseRecords.h"
 #include "CustomTitleBar.h"
 #include "DeploySettings.h"
 #include "LivePlayback.h"
@@ -93,6 +95,29 @@ private slots:
         QCOMPARE(leave.value(QStringLiteral("lessonInfoId")).toInt(), 4003);
         QCOMPARE(leave.value(QStringLiteral("lessonPackageId")).toInt(), 1001);
         QCOMPARE(leave.value(QStringLiteral("watchLong")).toInt(), 90);
+    }
+
+    void enteringFromThisWeeksLessons()
+    {
+        kezApp* app = kezApp::self();
+        auto* list = new CourseListWidget;
+        app->m_pCourseListWidget = list;
+        list->show();
+        list->slot_getCourseListViewData();
+        QList<QPushButton*> buttons;
+        QTRY_VERIFY_WITH_TIMEOUT(!(buttons = list->findChildren<QPushButton*>(QStringLiteral("enterButton"))).isEmpty(),
+                                 10000);
+        // Only lessons that are ready or live can be entered.
+        int enterable = 0;
+        for (const LessonCardInfo& card : qAsConst(g_listStartCourse))
+            enterable += (card.liveType == 1 || card.liveType == 3) ? 1 : 0;
+        QCOMPARE(buttons.size(), enterable);
+        const LessonCardInfo first = *std::find_if(g_listStartCourse.cbegin(), g_listStartCourse.cend(),
+                                                   [](const LessonCardInfo& c) { return c.liveType == 1 || c.liveType == 3; });
+        QTest::mouseClick(buttons.first(), Qt::LeftButton);
+        QTRY_VERIFY_WITH_TIMEOUT(app->m_pLiveSpace, 10000);
+        QCOMPARE(app->m_strRoomId, QStringLiteral("teacher_") + first.id);
+        delete list;
     }
 
     void secondEntryWhileOpenIsIgnored()
