@@ -140,26 +140,26 @@ class AvRooms:
                  for room_id, room in sorted(self.rooms.items()) if room["streams"] or room["peers"]]
         return web.json_response({"defaultRoom": self.default_room(), "rooms": rooms})
 
-    async def start_streams(self, request):
+    async def change_streams(self, request, add):
+        """Starts or stops both teacher streams; only real changes go out."""
         room_id = request.match_info["room"]
         streams = self.room(room_id)["streams"]
-        added = [s for s in (room_id + "_0", room_id + "_1") if s not in streams]
-        streams.extend(added)
-        if added:
-            await self.broadcast(room_id, {"type": "streamUpdate", "room": room_id, "update": "add",
-                                           "streams": added})
-        return web.json_response({"room": room_id, "streams": list(streams), "changed": added})
+        changed = [s for s in (room_id + "_0", room_id + "_1") if (s in streams) != add]
+        for s in changed:
+            if add:
+                streams.append(s)
+            else:
+                streams.remove(s)
+        if changed:
+            await self.broadcast(room_id, {"type": "streamUpdate", "room": room_id,
+                                           "update": "add" if add else "delete", "streams": changed})
+        return web.json_response({"room": room_id, "streams": list(streams), "changed": changed})
+
+    async def start_streams(self, request):
+        return await self.change_streams(request, True)
 
     async def stop_streams(self, request):
-        room_id = request.match_info["room"]
-        streams = self.room(room_id)["streams"]
-        removed = [s for s in (room_id + "_0", room_id + "_1") if s in streams]
-        for s in removed:
-            streams.remove(s)
-        if removed:
-            await self.broadcast(room_id, {"type": "streamUpdate", "room": room_id, "update": "delete",
-                                           "streams": removed})
-        return web.json_response({"room": room_id, "streams": list(streams), "changed": removed})
+        return await self.change_streams(request, False)
 
     async def sei(self, request):
         room_id = request.match_info["room"]

@@ -135,6 +135,14 @@ private:
                                kWaitMs);
     }
 
+    // A second student (u-5202) on a link of its own, then this engine's student.
+    bool joinBoth(const std::string& room, ZegoWsRoomLink& peer, const Recorder& peerRecorder)
+    {
+        peer.login(room, user("u-5202", "小红"));
+        return QTest::qWaitFor([&] { return peerRecorder.events.contains(QStringLiteral("state 2 0")); }, kWaitMs) &&
+               loginAndWait(room);
+    }
+
     // The service writes to each socket in order: once this SEI arrived,
     // everything the teacher did before it has arrived too.
     bool barrier(const std::string& room, const Recorder& recorder)
@@ -305,9 +313,7 @@ private slots:
         const std::string room = nextRoom();
         Recorder peerRecorder;
         ZegoWsRoomLink peer(QUrl(m_service.avRoomLinkUrl()), peerRecorder);
-        peer.login(room, user("u-5202", "小红"));
-        QTRY_VERIFY_WITH_TIMEOUT(peerRecorder.events.contains(QStringLiteral("state 2 0")), kWaitMs);
-        QVERIFY(loginAndWait(room));
+        QVERIFY(joinBoth(room, peer, peerRecorder));
 
         int errorCode = -1;
         QString messageId;
@@ -382,9 +388,7 @@ private slots:
         const std::string room = nextRoom();
         Recorder peerRecorder;
         ZegoWsRoomLink peer(QUrl(m_service.avRoomLinkUrl()), peerRecorder);
-        peer.login(room, user("u-5202", "小红"));
-        QTRY_VERIFY_WITH_TIMEOUT(peerRecorder.events.contains(QStringLiteral("state 2 0")), kWaitMs);
-        QVERIFY(loginAndWait(room));
+        QVERIFY(joinBoth(room, peer, peerRecorder));
         const int opens = socketOpens();
 
         m_service.teacher(qs(room), QStringLiteral("kick"), body);
