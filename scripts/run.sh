@@ -35,7 +35,10 @@ if [ -f "$root/service/classroom.py" ]; then
     exit 1
   fi
   sed -i "s#127.0.0.1:8765#127.0.0.1:$port#g" "$deploy"
-  echo "local classroom service: http://127.0.0.1:$port (teacher console: http://127.0.0.1:$port/console)"
+  # The AV kit takes the teacher's streams, SEI, barrage and kick-outs from the service.
+  export KEZ_AV_ROOM_LINK="ws://127.0.0.1:$port/av/room"
+  echo "local classroom service: http://127.0.0.1:$port"
+  echo "teacher console: http://127.0.0.1:$port/console (room teacher_4003 is the fixture's live lesson 4003)"
 fi
 
 # The ini store lives next to the executable; give a first run its environment.

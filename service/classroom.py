@@ -1,11 +1,13 @@
 #!/usr/bin/env python3
-"""Local classroom service: plays the lesson backend, the account service and
-the captcha rule for the student client, on 127.0.0.1 only.
+"""Local classroom service: plays the lesson backend, the account service, the
+captcha rule and the teacher's side of the AV rooms for the student client,
+on 127.0.0.1 only.
 
     python3 service/classroom.py --port 0 [--fixture FILE]
 
 Prints "listening on http://127.0.0.1:PORT" once it serves. See README.md for
-the routes and the test controls under /_test/.
+the routes, the AV room messages, the teacher console (/console) and the test
+controls under /_test/.
 """
 import argparse
 import asyncio
@@ -24,6 +26,8 @@ except ImportError:  # a non-Debian python3 first on PATH: use Debian's
     if os.path.exists("/usr/bin/python3") and os.path.realpath(sys.executable) != os.path.realpath("/usr/bin/python3"):
         os.execv("/usr/bin/python3", ["/usr/bin/python3"] + sys.argv)
     raise
+
+from avrooms import AvRooms
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 LESSON = "/operation-admin"
@@ -76,6 +80,7 @@ class Service:
         self.journal = []
         self.faults = []
         self.today = datetime.date.today()
+        self.av = AvRooms(fixture, self.journal)
 
     # ------------------------------------------------------------ fixture views
     def base(self, request):
@@ -410,7 +415,8 @@ class Service:
 
     @web.middleware
     async def middleware(self, request, handler):
-        if request.path.startswith("/_test/"):
+        # The console's page and its room listing poll; only calls that act are journalled.
+        if request.path.startswith("/_test/") or request.path in ("/console", "/_teacher/rooms"):
             return await handler(request)
         body = await request.text() if request.can_read_body else ""
         self.journal.append({"method": request.method, "path": request.path,
@@ -465,6 +471,7 @@ class Service:
         r.add_get("/media/{name}", self.media_file)
         r.add_get("/files/{name}", self.download)
         r.add_get("/redirect/{name}", self.redirect)
+        self.av.add_routes(r)
         r.add_get("/_test/journal", self.get_journal)
         r.add_post("/_test/journal/clear", self.clear_journal)
         r.add_post("/_test/fault", self.add_fault)

@@ -5,13 +5,12 @@
 
 #include "ZegoDevices.h"
 #include "ZegoMediaPlayers.h"
+#include "ZegoWsRoomLink.h"
 
 namespace ZEGO {
 namespace EXPRESS {
 
 namespace {
-
-constexpr int kKickOutError = 1002050;
 
 // The in-process link: the room's streams come from ZegoLocalRooms, and the
 // control surface plays the rest of the far side.
@@ -56,7 +55,12 @@ ZegoEngine::ZegoEngine()
     m_pDevices = std::make_unique<ZegoDevices>([this](float level) {
         post([level](IZegoEventHandler& handler) { handler.onCapturedSoundLevelUpdate(level); });
     });
-    m_pRoomLink = std::make_unique<LocalRoomLink>(*this);
+    // Read once: a running engine keeps the far side it started with.
+    const QUrl linkUrl = ZegoWsRoomLink::urlFromEnvironment();
+    if (linkUrl.isValid())
+        m_pRoomLink = std::make_unique<ZegoWsRoomLink>(linkUrl, *this);
+    else
+        m_pRoomLink = std::make_unique<LocalRoomLink>(*this);
 }
 
 ZegoEngine::~ZegoEngine()
@@ -212,7 +216,7 @@ void ZegoEngine::sendBarrageMessage(const std::string& roomID, const std::string
 
 void ZegoEngine::linkRoomState(const std::string& roomID, ZegoRoomState state, int errorCode)
 {
-    if (errorCode == kKickOutError) {
+    if (errorCode == kRoomKickOutError) {
         std::lock_guard<std::mutex> lock(m_roomMutex);
         if (roomID == m_strRoomId)
             m_strRoomId.clear();

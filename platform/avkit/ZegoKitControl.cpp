@@ -9,8 +9,6 @@ namespace EXPRESS {
 
 namespace {
 
-constexpr int kKickOutError = 1002050;
-
 ZegoEngine* engine()
 {
     return static_cast<ZegoEngine*>(ZegoExpressSDK::getEngine());
@@ -50,7 +48,7 @@ void ZegoKitControl::injectBarrage(const std::string& roomID, const std::vector<
 
 void ZegoKitControl::injectKickOut(const std::string& roomID)
 {
-    injectRoomState(roomID, ZEGO_ROOM_STATE_DISCONNECTED, kKickOutError);
+    injectRoomState(roomID, ZEGO_ROOM_STATE_DISCONNECTED, kRoomKickOutError);
 }
 
 void ZegoKitControl::addRoomStream(const std::string& roomID, const std::string& streamID)

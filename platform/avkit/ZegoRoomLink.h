@@ -12,6 +12,11 @@
 namespace ZEGO {
 namespace EXPRESS {
 
+// Room errors a link reports: pushed out of the room, and a connection
+// that dropped while the link keeps retrying.
+constexpr int kRoomKickOutError = 1002050;
+constexpr int kRoomInterruptedError = 1002051;
+
 // What a link reports; the engine posts each report to the GUI thread.
 class ZegoRoomLinkSink
 {

@@ -112,6 +112,15 @@ QJsonObject ClassroomService::login(const QString& phone)
         .object();
 }
 
+QJsonObject ClassroomService::teacher(const QString& room, const QString& action, const QJsonObject& body,
+                                      int* status)
+{
+    const QString path = QStringLiteral("/_teacher/rooms/%1/%2")
+                             .arg(QString::fromLatin1(QUrl::toPercentEncoding(room)), action);
+    return QJsonDocument::fromJson(request(QStringLiteral("POST"), path, QJsonDocument(body).toJson(), status))
+        .object();
+}
+
 QString ClassroomService::startSignedIn()
 {
     qRegisterMetaType<QNetworkReply*>();

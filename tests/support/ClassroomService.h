@@ -35,6 +35,13 @@ public:
     // on failure.
     QString startSignedIn();
 
+    // The AV kit's room link to this service (the value of KEZ_AV_ROOM_LINK).
+    QString avRoomLinkUrl() const { return QStringLiteral("ws://127.0.0.1:%1/av/room").arg(m_nPort); }
+    // A teacher control call on one room: POST /_teacher/rooms/<room>/<action>
+    // (streams/start, streams/stop, sei, barrage, kick, interrupt); the reply.
+    QJsonObject teacher(const QString& room, const QString& action, const QJsonObject& body = QJsonObject(),
+                        int* status = nullptr);
+
     // A synchronous call to the service (test controls and checks).
     QByteArray request(const QString& method, const QString& path, const QByteArray& body = QByteArray(),
                        int* status = nullptr);
