@@ -65,6 +65,21 @@ QPushButton* agreementLink(const QString& text, QWidget* parent)
     return link;
 }
 
+// A 56 px high field without border or context menu; corners and background
+// come from the caller.
+QLineEdit* inputField(int width, const QString& placeholder, const QString& shape, QWidget* parent)
+{
+    auto* field = new QLineEdit(parent);
+    field->setFixedSize(width, 56);
+    field->setPlaceholderText(placeholder);
+    field->setTextMargins(12, 0, 0, 0);
+    field->setStyleSheet(QStringLiteral("QLineEdit{border:none;%1color:#000000;"
+                                        "font-family:'Microsoft YaHei';font-size:16px;font-weight:450;}")
+                             .arg(shape));
+    field->setContextMenuPolicy(Qt::NoContextMenu);
+    return field;
+}
+
 QLabel* pictureLabel(const QString& picture, int width, int height, QWidget* parent)
 {
     auto* label = new QLabel(parent);
@@ -100,31 +115,20 @@ LoginWidget::LoginWidget(QWidget* parent) : QWidget(parent)
     QLabel* logo = pictureLabel(QStringLiteral("./image/LoginWidgetLogo.png"), 302, 48, this);
     QLabel* mailPicture = pictureLabel(QStringLiteral("./image/loginMail.png"), 96, 25, this);
 
-    m_pPhoneEdit = new QLineEdit(this);
-    m_pPhoneEdit->setFixedSize(420, 56);
-    m_pPhoneEdit->setPlaceholderText(QStringLiteral("请输入手机号"));
-    m_pPhoneEdit->setTextMargins(12, 0, 0, 0);
-    m_pPhoneEdit->setStyleSheet(QStringLiteral(
-        "QLineEdit{border:none;border-radius:6px;background-color:rgba(216,216,216,1);color:#000000;"
-        "font-family:'Microsoft YaHei';font-size:16px;font-weight:450;}"));
+    m_pPhoneEdit = inputField(420, QStringLiteral("请输入手机号"),
+                              QStringLiteral("border-radius:6px;background-color:rgba(216,216,216,1);"), this);
     m_pPhoneEdit->setValidator(
         new QRegExpValidator(QRegExp(QStringLiteral("[0-9.]+$"), Qt::CaseSensitive), m_pPhoneEdit));
-    m_pPhoneEdit->setContextMenuPolicy(Qt::NoContextMenu);
 
     m_pTipLabel = new QLabel(this);
     m_pTipLabel->setFixedSize(396, 28);
     m_pTipLabel->setStyleSheet(QStringLiteral("QLabel{background:transparent;color:#DF5F3F;"
                                               "font-family:'Microsoft YaHei';font-size:16px;font-weight:450;}"));
 
-    m_pCodeEdit = new QLineEdit(this);
-    m_pCodeEdit->setFixedSize(320, 56);
-    m_pCodeEdit->setPlaceholderText(QStringLiteral("请输入验证码"));
-    m_pCodeEdit->setTextMargins(12, 0, 0, 0);
-    m_pCodeEdit->setStyleSheet(QStringLiteral(
-        "QLineEdit{border:none;border-top-left-radius:6px;border-bottom-left-radius:6px;"
-        "background-color:#D8D8D8;color:#000000;font-family:'Microsoft YaHei';font-size:16px;font-weight:450;}"));
+    m_pCodeEdit = inputField(
+        320, QStringLiteral("请输入验证码"),
+        QStringLiteral("border-top-left-radius:6px;border-bottom-left-radius:6px;background-color:#D8D8D8;"), this);
     m_pCodeEdit->setValidator(new QIntValidator(0, 999999, m_pCodeEdit));
-    m_pCodeEdit->setContextMenuPolicy(Qt::NoContextMenu);
 
     m_pBtnSendCode = new QPushButton(QStringLiteral("发送验证码"), this);
     m_pBtnSendCode->setFixedSize(100, 56);

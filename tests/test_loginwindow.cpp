@@ -16,15 +16,14 @@
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <cstdio>
-#include <functional>
 
 #include "ClassroomService.h"
 #include "Config.h"
 #include "CourseListWidget.h"
-#include "DeploySettings.h"
 #include "HttpBase.h"
 #include "LoginHttpBase.h"
 #include "LoginWidget.h"
+#include "SignInSupport.h"
 #include "TestMain.h"
 
 namespace {
@@ -96,9 +95,7 @@ private:
     LoginHttpBase& login() { return kezApp::self()->m_loginHttpBase; }
     void tick(const char* slot, int times = 1);
     void fill(const QString& phone, const QString& code);
-    // Runs operation and waits until the login client saw that many replies.
-    bool waitReplies(const std::function<void()>& operation, int replies);
-    int requestCount(const QString& path);
+    int requestCount(const QString& path) { return journalOf(m_service, path).size(); }
 
     ClassroomService m_service;
     LoginWidget* m_pLogin = nullptr;
@@ -107,14 +104,7 @@ private:
 
 void LoginWindowTest::initTestCase()
 {
-    qRegisterMetaType<QNetworkReply*>();
-    QVERIFY(m_service.start());
-    kezApp* app = kezApp::self();
-    app->m_loginHttpBase.switchEnvironment(QStringLiteral("dev"));
-    app->m_httpBase.switchEnvironment(QStringLiteral("dev"));
-    app->m_httpBase.timeoutTimer()->stop();
-    login().m_strPid = DeploySettings::instance()->secret(QStringLiteral("loginPid"));
-    app->m_strEnvStudent = QStringLiteral("devstudent");
+    QVERIFY(startSignInService(m_service));
     QDesktopServices::setUrlHandler(QStringLiteral("http"), this, "slot_urlOpened");
     // The copy's own ini file, not the build output's.
     QVERIFY(!Config::instance()->fileName().startsWith(QStringLiteral(KEZ_BIN_DIR)));
@@ -138,8 +128,7 @@ void LoginWindowTest::cleanup()
         m_pLogin->stopResendCountdown();
     delete kezApp::self()->m_pCourseListWidget.data();
     delete m_pLogin;
-    login().m_strTicket.clear();
-    login().m_strAuthorization.clear();
+    resetLoginClient();
 }
 
 void LoginWindowTest::tick(const char* slot, int times)
@@ -152,26 +141,6 @@ void LoginWindowTest::fill(const QString& phone, const QString& code)
 {
     QTest::keyClicks(m_pLogin->phoneEdit(), phone);
     QTest::keyClicks(m_pLogin->codeEdit(), code);
-}
-
-bool LoginWindowTest::waitReplies(const std::function<void()>& operation, int replies)
-{
-    QSignalSpy spy(login().networkManager(), &QNetworkAccessManager::finished);
-    operation();
-    while (spy.count() < replies) {
-        if (!spy.wait(10000))
-            return false;
-    }
-    QTest::qWait(0);
-    return true;
-}
-
-int LoginWindowTest::requestCount(const QString& path)
-{
-    int count = 0;
-    for (const QJsonValue& entry : m_service.journal())
-        count += entry.toObject().value(QStringLiteral("path")).toString() == path ? 1 : 0;
-    return count;
 }
 
 void LoginWindowTest::windowFrame()
@@ -316,7 +285,7 @@ void LoginWindowTest::countdownRunsFrom65AndGivesTheButtonBack()
 void LoginWindowTest::failedSmsRequestStopsCountdown()
 {
     fill(kPhone, QString());
-    QVERIFY(waitReplies([this] { QTest::mouseClick(m_pLogin->sendCodeButton(), Qt::LeftButton); }, 2));
+    QVERIFY(waitLoginReplies([this] { QTest::mouseClick(m_pLogin->sendCodeButton(), Qt::LeftButton); }, 2));
     QVERIFY(m_pLogin->isCountingDown());
     tick("onResendCountdownTick", 10);
     QCOMPARE(m_pLogin->countdownLabel()->text(), QStringLiteral("55s"));
@@ -324,13 +293,13 @@ void LoginWindowTest::failedSmsRequestStopsCountdown()
     // A resend from the program while counting fails on the service's side.
     m_service.addFault({{"path", kSendCodePath}, {"status", 400}, {"body", R"({"error_code":"AC3_23"})"},
                         {"times", 1}});
-    QVERIFY(waitReplies([this] { m_pLogin->slot_btnSendCodeAction(); }, 2));
+    QVERIFY(waitLoginReplies([this] { m_pLogin->slot_btnSendCodeAction(); }, 2));
     QCOMPARE(m_pLogin->tipText(), QStringLiteral("发送验证码过于频繁"));
     QVERIFY(!m_pLogin->isCountingDown());
     QVERIFY(!m_pLogin->sendCodeButton()->isHidden());
     QVERIFY(m_pLogin->countdownLabel()->isHidden());
 
-    QVERIFY(waitReplies([this] { QTest::mouseClick(m_pLogin->sendCodeButton(), Qt::LeftButton); }, 2));
+    QVERIFY(waitLoginReplies([this] { QTest::mouseClick(m_pLogin->sendCodeButton(), Qt::LeftButton); }, 2));
     QVERIFY(m_pLogin->isCountingDown());
     QCOMPARE(m_pLogin->countdownLabel()->text(), QStringLiteral("65s"));
     tick("onResendCountdownTick");
@@ -413,7 +382,7 @@ void LoginWindowTest::returnKeyIsTheLoginShortcut()
     QCOMPARE(m_pLogin->tipText(), QString());
 
     QTest::keyClicks(m_pLogin->codeEdit(), QStringLiteral("000000"));
-    QVERIFY(waitReplies([this] { QTest::keyClick(m_pLogin->codeEdit(), Qt::Key_Return); }, 1));
+    QVERIFY(waitLoginReplies([this] { QTest::keyClick(m_pLogin->codeEdit(), Qt::Key_Return); }, 1));
     QCOMPARE(requestCount(kLoginPath), 1);
 }
 
@@ -432,7 +401,7 @@ void LoginWindowTest::smsCodeIsNeverStored()
 {
     const QString code = QStringLiteral("987654");
     fill(kPhone, code);
-    QVERIFY(waitReplies([this] { QTest::mouseClick(m_pLogin->loginButton(), Qt::LeftButton); }, 1));
+    QVERIFY(waitLoginReplies([this] { QTest::mouseClick(m_pLogin->loginButton(), Qt::LeftButton); }, 1));
     QCOMPARE(Config::instance()->getValue(QStringLiteral("login"), QStringLiteral("mail")).toString(), kPhone);
     const QString path = Config::instance()->fileName();
     QTRY_VERIFY(readTextFile(path).contains(QStringLiteral("mail=") + kPhone));
@@ -529,13 +498,13 @@ void LoginWindowTest::signInEndToEnd()
 {
     QPointer<LoginWidget> window = m_pLogin;
     QTest::keyClicks(m_pLogin->phoneEdit(), kPhone);
-    QVERIFY(waitReplies([this] { QTest::mouseClick(m_pLogin->sendCodeButton(), Qt::LeftButton); }, 2));
+    QVERIFY(waitLoginReplies([this] { QTest::mouseClick(m_pLogin->sendCodeButton(), Qt::LeftButton); }, 2));
     QVERIFY(m_pLogin->isCountingDown());
     QCOMPARE(m_pLogin->countdownLabel()->text(), QStringLiteral("65s"));
 
     QTest::keyClicks(m_pLogin->codeEdit(), kCode);
     QVERIFY(m_pLogin->loginButton()->isEnabled());
-    QVERIFY(waitReplies([this] { QTest::mouseClick(m_pLogin->loginButton(), Qt::LeftButton); }, 3));
+    QVERIFY(waitLoginReplies([this] { QTest::mouseClick(m_pLogin->loginButton(), Qt::LeftButton); }, 3));
     QTRY_VERIFY(!m_pLogin->isVisible());
     QVERIFY(window);
     QVERIFY(kezApp::self()->m_pCourseListWidget);
