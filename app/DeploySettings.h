@@ -21,6 +21,7 @@ public:
     static constexpr const char* kImPage = "imPage";
     static constexpr const char* kImFile = "imFile";
     static constexpr const char* kEditor = "editor";
+    static constexpr const char* kAgreementHost = "agreementHost";
 
     static DeploySettings* instance();
 

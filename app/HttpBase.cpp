@@ -18,6 +18,7 @@ QString g_strAccountHost;
 QString g_strTamblePageUrl;
 QString g_strEditorPath;
 QString g_strImPageUrl;
+QString g_strAgreementHost;
 
 QString g_strUrlLessonListClient;
 QString g_strUrlPackageRoleList;
@@ -93,6 +94,7 @@ HttpBase::HttpBase(QObject* parent) : QObject(parent)
     DeploySettings* deploy = DeploySettings::instance();
     g_strLessonApiHost = deploy->host(QStringLiteral("start"), DeploySettings::kLessonApi);
     g_strAccountHost = deploy->host(QStringLiteral("start"), DeploySettings::kAccount);
+    g_strAgreementHost = deploy->host(QStringLiteral("start"), DeploySettings::kAgreementHost);
     formUrls();
 
     s_pendingRequests.clear();
@@ -133,6 +135,7 @@ void HttpBase::switchEnvironment(const QString& environment)
         g_strTamblePageUrl = deploy->host(environment, DeploySettings::kTamblePage);
         g_strEditorPath = deploy->host(environment, DeploySettings::kEditor);
         g_strImPageUrl = deploy->host(environment, DeploySettings::kImPage);
+        g_strAgreementHost = deploy->host(environment, DeploySettings::kAgreementHost);
     }
     formUrls();
 }

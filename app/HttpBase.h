@@ -18,6 +18,8 @@ extern QString g_strAccountHost;
 extern QString g_strTamblePageUrl;
 extern QString g_strEditorPath;
 extern QString g_strImPageUrl;
+// Base URL of the static web host that serves the agreement pages.
+extern QString g_strAgreementHost;
 
 // Lesson-backend and account-service URLs, formed from the hosts above.
 extern QString g_strUrlLessonListClient;

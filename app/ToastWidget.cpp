@@ -129,7 +129,7 @@ void ToastWidget::showToast(const QString& text, int kind)
         connect(m_pHideTimer, &QTimer::timeout, this, &QWidget::hide);
     }
     m_pHideTimer->stop();
-    m_pHideTimer->start();
+    m_pHideTimer->start(2000);
 }
 
 void ToastWidget::paintEvent(QPaintEvent* /*event*/)

@@ -1,14 +1,16 @@
 #pragma once
 
+#include <QPoint>
 #include <QWidget>
 
 class QLabel;
+class QLineEdit;
 class QPushButton;
 class QTimer;
 
-// The sign-in window. Until the full window is built it carries the parts the
-// login client reports on: the login button, the tip line and the send-code
-// countdown.
+// The sign-in window: phone number, SMS code, agreement box and the two
+// buttons. It owns no network code; LoginHttpBase answers through the status,
+// tip and countdown operations below and hides the window at the hand-over.
 class LoginWidget : public QWidget
 {
     Q_OBJECT
@@ -26,17 +28,45 @@ public:
 
     QString tipText() const;
     bool isCountingDown() const;
+    QLineEdit* phoneEdit() const { return m_pPhoneEdit; }
+    QLineEdit* codeEdit() const { return m_pCodeEdit; }
+    QPushButton* sendCodeButton() const { return m_pBtnSendCode; }
+    QLabel* countdownLabel() const { return m_pCountdownLabel; }
     QPushButton* loginButton() const { return m_pBtnLogin; }
 
+public slots:
+    void slot_btnSendCodeAction();
+    void slot_loginClick();
+
+protected:
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+
 private slots:
-    void slot_countdownTick();
+    // The agreement box's state comes from the lambdas that capture it.
+    void updateLoginButtonState(bool agreed);
+    void onCodeTextChanged(bool agreed);
+    void onAgreementStateChanged(int state);
+    void onResendCountdownTick();
+    void onLoginAnimationTick();
+    void openUserAgreement();
+    void openPrivacyAgreement();
 
 private:
-    QPushButton* m_pBtnLogin = nullptr;
+    void applyLoginButtonRule(bool agreed);
+
+    QLineEdit* m_pPhoneEdit = nullptr;
+    QLabel* m_pTipLabel = nullptr;
+    QLineEdit* m_pCodeEdit = nullptr;
     QPushButton* m_pBtnSendCode = nullptr;
     QLabel* m_pCountdownLabel = nullptr;
-    QLabel* m_pTipLabel = nullptr;
+    QPushButton* m_pBtnLogin = nullptr;
+    QPoint m_lastPos;
+    bool m_bPressed = false;
     QTimer* m_pCountdownTimer = nullptr;
     QTimer* m_pLoginTimer = nullptr;
+    int m_nLoginStep = 0;
+
     static int s_nResendCountdown;
 };

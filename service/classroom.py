@@ -37,6 +37,14 @@ STUDENT_ACCOUNT = "velmora"
 
 # ---------------------------------------------------------------- helpers
 
+AGREEMENTS = {
+    "user_agreement.html": ("velmora用户服务协议",
+                            "欢迎使用velmora在线编程课堂。使用本服务即表示你同意遵守本协议。"),
+    "user_privacy_agreement.html": ("velmora用户隐私政策",
+                                    "我们仅为提供课程服务收集你的手机号，不会向第三方出售你的个人信息。"),
+}
+
+
 def png_bytes(name, size=64):
     """A small solid picture whose colour follows from its name."""
     digest = hashlib.md5(name.encode()).digest()
@@ -372,6 +380,12 @@ class Service:
     async def redirect(self, request):
         raise web.HTTPFound("/files/" + request.match_info["name"])
 
+    async def agreement(self, request):
+        title, text = AGREEMENTS[request.match_info["name"]]
+        page = ("<!DOCTYPE html><html lang=\"zh-CN\"><head><meta charset=\"utf-8\"><title>%s</title></head>"
+                "<body><h1>%s</h1><p>%s</p></body></html>" % (title, title, text))
+        return web.Response(text=page, content_type="text/html", charset="utf-8")
+
     # ------------------------------------------------------------ test controls
     async def get_journal(self, request):
         return web.json_response(self.journal)
@@ -472,6 +486,7 @@ class Service:
         r.add_get("/files/{name}", self.download)
         r.add_get("/redirect/{name}", self.redirect)
         self.av.add_routes(r)
+        r.add_get("/agreements/{name:user_agreement\\.html|user_privacy_agreement\\.html}", self.agreement)
         r.add_get("/_test/journal", self.get_journal)
         r.add_post("/_test/journal/clear", self.clear_journal)
         r.add_post("/_test/fault", self.add_fault)

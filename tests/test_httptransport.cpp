@@ -265,16 +265,20 @@ void HttpTransportTest::environmentSwitch_data()
     QTest::addColumn<QString>("accountHost");
     QTest::addColumn<QString>("tamblePage");
     QTest::addColumn<QString>("captchaRule");
+    QTest::addColumn<QString>("agreementHost");
 
     QTest::newRow("dev") << "dev" << "https://lesson.dev.example" << "https://account.dev.example"
-                         << "https://tamble.dev.example/" << "https://captcha.dev.example/captcha/rule";
+                         << "https://tamble.dev.example/" << "https://captcha.dev.example/captcha/rule"
+                         << "https://www.dev.example";
     QTest::newRow("product") << "product" << "https://lesson.example" << "https://account.example"
-                             << "https://tamble.example/" << "https://captcha.example/captcha/rule";
+                             << "https://tamble.example/" << "https://captcha.example/captcha/rule"
+                             << "https://www.example";
     QTest::newRow("letter case differs: start values") << "Product" << "https://lesson.example"
                                                        << "https://account.dev.example" << ""
-                                                       << "https://captcha.example/captcha/rule";
+                                                       << "https://captcha.example/captcha/rule"
+                                                       << "https://www.start.example";
     QTest::newRow("empty: start values") << "" << "https://lesson.example" << "https://account.dev.example" << ""
-                                         << "https://captcha.example/captcha/rule";
+                                         << "https://captcha.example/captcha/rule" << "https://www.start.example";
 }
 
 void HttpTransportTest::environmentSwitch()
@@ -284,6 +288,7 @@ void HttpTransportTest::environmentSwitch()
     QFETCH(QString, accountHost);
     QFETCH(QString, tamblePage);
     QFETCH(QString, captchaRule);
+    QFETCH(QString, agreementHost);
 
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("env.ini"));
@@ -291,10 +296,12 @@ void HttpTransportTest::environmentSwitch()
     QVERIFY(file.open(QIODevice::WriteOnly));
     file.write("[dev]\nlessonApi=https://lesson.dev.example\naccount=https://account.dev.example\n"
                "captcha=https://captcha.dev.example/captcha/rule\ntamblePage=https://tamble.dev.example/\n"
+               "agreementHost=https://www.dev.example\n"
                "[product]\nlessonApi=https://lesson.example\naccount=https://account.example\n"
                "captcha=https://captcha.example/captcha/rule\ntamblePage=https://tamble.example/\n"
+               "agreementHost=https://www.example\n"
                "[start]\nlessonApi=https://lesson.example\naccount=https://account.dev.example\n"
-               "captcha=https://captcha.example/captcha/rule\n");
+               "captcha=https://captcha.example/captcha/rule\nagreementHost=https://www.start.example\n");
     file.close();
     qputenv("KEZ_DEPLOY_FILE", path.toLocal8Bit());
     DeploySettings::instance()->reload();
@@ -310,6 +317,7 @@ void HttpTransportTest::environmentSwitch()
         QCOMPARE(g_strAccountHost, accountHost);
         QCOMPARE(g_strTamblePageUrl, tamblePage);
         QCOMPARE(g_strUrlCaptchaRule, captchaRule);
+        QCOMPARE(g_strAgreementHost, agreementHost);
         // The URLs are formed again in every case.
         QCOMPARE(g_strUrlAnswerRecord, lessonHost + "/operation-admin/student-answer/record");
         QCOMPARE(g_strUrlCookieInfo, accountHost + "/zorin/v3/web/accounts/cookie/info");

@@ -12,6 +12,7 @@
 #include "TestMain.h"
 #include "LoginHttpBase.h"
 #include "LoginWidget.h"
+#include "SignInSupport.h"
 
 namespace {
 const QString kPhone = QStringLiteral("13800000001");
@@ -40,8 +41,8 @@ private slots:
 
 private:
     LoginHttpBase& login() { return kezApp::self()->m_loginHttpBase; }
-    bool run(const std::function<void()>& operation, int replies);
-    QJsonArray requests(const QString& path);
+    bool run(const std::function<void()>& operation, int replies) { return waitLoginReplies(operation, replies); }
+    QJsonArray requests(const QString& path) { return journalOf(m_service, path); }
     void fault(const QString& path, const QJsonObject& what);
     // Captcha rule and SMS code, so that a phone login carries a ticket.
     bool sendCode();
@@ -52,15 +53,7 @@ private:
 
 void SignInTest::initTestCase()
 {
-    qRegisterMetaType<QNetworkReply*>();
-    QVERIFY(m_service.start());
-    kezApp* app = kezApp::self();
-    app->m_loginHttpBase.switchEnvironment(QStringLiteral("dev"));
-    app->m_httpBase.switchEnvironment(QStringLiteral("dev"));
-    app->m_httpBase.timeoutTimer()->stop();
-    // The pid is a deployment setting, read when the client is made.
-    login().m_strPid = DeploySettings::instance()->secret(QStringLiteral("loginPid"));
-    app->m_strEnvStudent = QStringLiteral("devstudent");
+    QVERIFY(startSignInService(m_service));
 }
 
 void SignInTest::init()
@@ -77,29 +70,7 @@ void SignInTest::cleanup()
     kezApp* app = kezApp::self();
     delete app->m_pCourseListWidget.data();
     delete m_pLogin;
-    login().m_strTicket.clear();
-    login().m_strAuthorization.clear();
-}
-
-bool SignInTest::run(const std::function<void()>& operation, int replies)
-{
-    QSignalSpy spy(login().networkManager(), &QNetworkAccessManager::finished);
-    operation();
-    while (spy.count() < replies) {
-        if (!spy.wait(10000))
-            return false;
-    }
-    return true;
-}
-
-QJsonArray SignInTest::requests(const QString& path)
-{
-    QJsonArray out;
-    for (const QJsonValue& entry : m_service.journal()) {
-        if (entry.toObject().value(QStringLiteral("path")).toString() == path)
-            out.append(entry);
-    }
-    return out;
+    resetLoginClient();
 }
 
 void SignInTest::fault(const QString& path, const QJsonObject& what)

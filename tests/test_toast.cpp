@@ -99,14 +99,14 @@ private slots:
         toast->showToast(QStringLiteral("第一条"), 4);
         QTimer* timer = toast->hideTimer();
         QCOMPARE(timer->interval(), 2000);
-        // A second call restarts the 2000 ms.
-        QTest::qWait(400);
-        QVERIFY(timer->remainingTime() < 1700);
+        // A second call restarts the full 2000 ms, however little was left.
+        timer->start(50);
         toast->showToast(QStringLiteral("第二条"), 4);
         QVERIFY(timer->isActive());
-        QVERIFY(timer->remainingTime() > 1800);
+        QCOMPARE(timer->interval(), 2000);
+        QVERIFY(timer->remainingTime() > 1000);
         QSignalSpy fired(timer, &QTimer::timeout);
-        QVERIFY(fired.wait(3000));
+        QVERIFY(fired.wait(10000));
         QVERIFY(!toast->isVisible());
         // Once hidden, the timer does not keep firing.
         QVERIFY(!timer->isActive());
