@@ -1,6 +1,8 @@
 #include "CourseListWidget.h"
 
+#include <QGuiApplication>
 #include <QHBoxLayout>
+#include <QScreen>
 #include <QLabel>
 #include <QPushButton>
 #include <QScrollArea>
@@ -72,6 +74,9 @@ CourseListWidget::CourseListWidget(QWidget* parent) : QWidget(parent)
     layout->setSpacing(0);
     layout->addWidget(m_pTitleBar);
     layout->addLayout(body);
+
+    if (QScreen* screen = QGuiApplication::primaryScreen())
+        move(screen->availableGeometry().center() - rect().center());
 }
 
 CourseListWidget::~CourseListWidget() = default;
