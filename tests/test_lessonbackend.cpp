@@ -101,12 +101,7 @@ bool LessonBackendTest::run(const Operation& operation, int replies)
 
 QJsonArray LessonBackendTest::requests(const QString& path)
 {
-    QJsonArray out;
-    for (const QJsonValue& entry : m_service.journal()) {
-        if (entry.toObject().value(QStringLiteral("path")).toString() == path)
-            out.append(entry);
-    }
-    return out;
+    return m_service.requests(path);
 }
 
 QJsonObject LessonBackendTest::lastRequest(const QString& path)

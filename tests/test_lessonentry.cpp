@@ -253,25 +253,9 @@ private slots:
     }
 
 private:
-    QJsonArray requests(const QString& path)
-    {
-        QJsonArray out;
-        for (const QJsonValue& entry : m_service.journal()) {
-            if (entry.toObject().value(QStringLiteral("path")).toString() == path)
-                out.append(entry);
-        }
-        return out;
-    }
+    QJsonArray requests(const QString& path) { return m_service.requests(path); }
 
-    // The one record of the last report sent to path.
-    QJsonObject waitForReport(const QString& path)
-    {
-        QJsonArray found;
-        if (!QTest::qWaitFor([&] { return !(found = requests(path)).isEmpty(); }, 10000))
-            return QJsonObject();
-        const QByteArray body = found.last().toObject().value(QStringLiteral("body")).toString().toUtf8();
-        return QJsonDocument::fromJson(body).array().first().toObject();
-    }
+    QJsonObject waitForReport(const QString& path) { return m_service.waitForReport(path); }
 
     // A stand-in editor that writes its arguments, one a line, beside itself.
     QString writeRecordingEditor()

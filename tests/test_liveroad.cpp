@@ -100,24 +100,7 @@ private slots:
     }
 
 private:
-    QJsonObject report(const QString& path)
-    {
-        QJsonObject found;
-        QTest::qWaitFor(
-            [&] {
-                for (const QJsonValue& entry : m_service.journal()) {
-                    const QJsonObject request = entry.toObject();
-                    if (request.value(QStringLiteral("path")).toString() == path)
-                        found = QJsonDocument::fromJson(request.value(QStringLiteral("body")).toString().toUtf8())
-                                    .array()
-                                    .first()
-                                    .toObject();
-                }
-                return !found.isEmpty();
-            },
-            kWaitMs);
-        return found;
-    }
+    QJsonObject report(const QString& path) { return m_service.waitForReport(path, kWaitMs); }
 
     ClassroomService m_service;
     quint32 m_clock = 1800000000u;

@@ -95,7 +95,7 @@ private:
     LoginHttpBase& login() { return kezApp::self()->m_loginHttpBase; }
     void tick(const char* slot, int times = 1);
     void fill(const QString& phone, const QString& code);
-    int requestCount(const QString& path) { return journalOf(m_service, path).size(); }
+    int requestCount(const QString& path) { return m_service.requests(path).size(); }
 
     ClassroomService m_service;
     LoginWidget* m_pLogin = nullptr;

@@ -42,7 +42,7 @@ private slots:
 private:
     LoginHttpBase& login() { return kezApp::self()->m_loginHttpBase; }
     bool run(const std::function<void()>& operation, int replies) { return waitLoginReplies(operation, replies); }
-    QJsonArray requests(const QString& path) { return journalOf(m_service, path); }
+    QJsonArray requests(const QString& path) { return m_service.requests(path); }
     void fault(const QString& path, const QJsonObject& what);
     // Captcha rule and SMS code, so that a phone login carries a ticket.
     bool sendCode();

@@ -1,5 +1,7 @@
 #include "ClassroomService.h"
 
+#include <QtTest>
+
 #include <QCoreApplication>
 #include <QEventLoop>
 #include <QFile>
@@ -119,6 +121,25 @@ QJsonObject ClassroomService::teacher(const QString& room, const QString& action
                              .arg(QString::fromLatin1(QUrl::toPercentEncoding(room)), action);
     return QJsonDocument::fromJson(request(QStringLiteral("POST"), path, QJsonDocument(body).toJson(), status))
         .object();
+}
+
+QJsonArray ClassroomService::requests(const QString& path)
+{
+    QJsonArray out;
+    for (const QJsonValue& entry : journal()) {
+        if (entry.toObject().value(QStringLiteral("path")).toString() == path)
+            out.append(entry);
+    }
+    return out;
+}
+
+QJsonObject ClassroomService::waitForReport(const QString& path, int timeoutMs)
+{
+    QJsonArray found;
+    if (!QTest::qWaitFor([&] { return !(found = requests(path)).isEmpty(); }, timeoutMs))
+        return QJsonObject();
+    const QByteArray body = found.last().toObject().value(QStringLiteral("body")).toString().toUtf8();
+    return QJsonDocument::fromJson(body).array().first().toObject();
 }
 
 QString ClassroomService::startSignedIn()

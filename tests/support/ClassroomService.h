@@ -22,6 +22,11 @@ public:
     QString deployFile() const;
 
     QJsonArray journal();
+    // The journal's requests to one path, oldest first.
+    QJsonArray requests(const QString& path);
+    // The one record of the last report posted to path (report bodies are
+    // arrays of one object), waiting for it to arrive; empty on time-out.
+    QJsonObject waitForReport(const QString& path, int timeoutMs = 15000);
     void clearJournal();
     // Adds a fault for one path (see service/README.md).
     void addFault(const QJsonObject& fault);

@@ -47,12 +47,3 @@ void resetLoginClient()
     login.m_strAuthorization.clear();
 }
 
-QJsonArray journalOf(ClassroomService& service, const QString& path)
-{
-    QJsonArray out;
-    for (const QJsonValue& entry : service.journal()) {
-        if (entry.toObject().value(QStringLiteral("path")).toString() == path)
-            out.append(entry);
-    }
-    return out;
-}

@@ -20,5 +20,3 @@ bool waitLoginReplies(const std::function<void()>& operation, int replies);
 // Forgets the captcha ticket and the authorization of the last attempt.
 void resetLoginClient();
 
-// The journalled requests of one path.
-QJsonArray journalOf(ClassroomService& service, const QString& path);
