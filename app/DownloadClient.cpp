@@ -14,7 +14,15 @@ DownloadClient::DownloadClient(QObject* parent) : QObject(parent)
 
 DownloadClient::~DownloadClient()
 {
-    for (auto it = m_hashFiles.begin(); it != m_hashFiles.end(); ++it) {
+    // Aborting a reply finishes it at once; with the table taken out first
+    // and the connections cut, that finish cannot reach this half-destroyed
+    // client or touch the table being walked.
+    QHash<QNetworkReply*, QFile*> files;
+    files.swap(m_hashFiles);
+    m_hashBusy.clear();
+    disconnect(m_pManager, nullptr, this, nullptr);
+    for (auto it = files.begin(); it != files.end(); ++it) {
+        it.key()->disconnect(this);
         it.key()->abort();
         it.value()->close();
         delete it.value();

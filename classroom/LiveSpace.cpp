@@ -462,6 +462,11 @@ void LiveSpace::mouseReleaseEvent(QMouseEvent* event)
 
 void LiveSpace::closeEvent(QCloseEvent* event)
 {
-    kezApp::self()->reportLessonDuration(0);
+    // Two closes can come before the deferred delete (a kick-out and the end
+    // box together); the lesson is left once.
+    if (!m_bLeaveReported) {
+        m_bLeaveReported = true;
+        kezApp::self()->reportLessonDuration(0);
+    }
     QWidget::closeEvent(event);
 }

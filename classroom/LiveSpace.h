@@ -80,6 +80,7 @@ private:
 
     QPoint m_dragStartPos;
     bool m_bDragging = false;
+    bool m_bLeaveReported = false;
     // Which teacher streams the room has; a lesson with neither has ended.
     bool m_bStream0Present = false;
     bool m_bStream1Present = false;

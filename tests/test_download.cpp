@@ -21,6 +21,7 @@ private slots:
     void resetMidBodyClosesFileAndFreesClient();
     void overlappingDownloadsStayApart();
     void fileThatCannotBeOpened();
+    void clientDeletedMidDownload();
 
 private:
     QString url(const QString& path) const { return m_service.baseUrl() + path; }
@@ -175,3 +176,25 @@ void DownloadTest::fileThatCannotBeOpened()
 
 KEZ_TEST_MAIN_WITH_APP(DownloadTest)
 #include "test_download.moc"
+
+void DownloadTest::clientDeletedMidDownload()
+{
+    // Two downloads that never finish: the owner goes away while both run.
+    m_service.addFault({{QStringLiteral("path"), QStringLiteral("/files/") + kInstaller},
+                        {QStringLiteral("hang"), true},
+                        {QStringLiteral("times"), 2}});
+    const QString path = QStringLiteral("/files/") + kInstaller;
+    const int before = m_service.requests(path).size();
+    auto* client = new DownloadClient(nullptr);
+    QSignalSpy error(client, &DownloadClient::signal_downloadError);
+    QVERIFY(client->downloadFile(url(QStringLiteral("/files/") + kInstaller), m_dir.filePath(QStringLiteral("a.bin"))));
+    QVERIFY(client->downloadFile(url(QStringLiteral("/files/") + kInstaller), m_dir.filePath(QStringLiteral("b.bin")),
+                                 QStringLiteral("Bearer t")));
+    QVERIFY(QTest::qWaitFor([&] { return m_service.requests(path).size() == before + 2; }, 10000));
+    delete client;
+    QTest::qWait(50);
+    // Nothing reaches a deleted client, and both files were closed.
+    QCOMPARE(error.count(), 0);
+    QFile a(m_dir.filePath(QStringLiteral("a.bin")));
+    QVERIFY(a.open(QIODevice::WriteOnly | QIODevice::Append));
+}

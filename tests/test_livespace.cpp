@@ -244,6 +244,18 @@ private slots:
         QVERIFY(!kezApp::self()->m_bLiveSpaceOpen);
     }
 
+    void leavingTwiceReportsOnce()
+    {
+        // The kick-out and the end box's confirmation in one batch of events.
+        QPointer<LiveSpace> live = kezApp::self()->m_pLiveSpace.data();
+        LogCapture log;
+        ZegoKitControl::injectKickOut(kRoom.toStdString());
+        live->close();
+        drainEvents();
+        QTRY_VERIFY(!live);
+        QCOMPARE(log.count(QStringLiteral("postLiveLeaveInfo:")), 1);
+    }
+
     void interruptedConnectionKeepsTheWindow()
     {
         ZegoKitControl::injectRoomState(kRoom.toStdString(), ZEGO_ROOM_STATE_CONNECTING, 1002051);
