@@ -117,11 +117,9 @@ class AvRooms:
 
     # ------------------------------------------------------------ teacher controls
     async def body(self, request):
-        text = await request.text()
-        if not text.strip():
-            return {}
         try:
-            data = json.loads(text)
+            text = (await request.read()).decode("utf-8")
+            data = json.loads(text) if text.strip() else {}
         except ValueError:
             raise web.HTTPBadRequest(text=json.dumps({"error": "the body is not JSON"}),
                                      content_type="application/json")

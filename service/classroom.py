@@ -11,6 +11,7 @@ controls under /_test/.
 """
 import argparse
 import asyncio
+import collections
 import datetime
 import hashlib
 import json
@@ -29,6 +30,7 @@ except ImportError:  # a non-Debian python3 first on PATH: use Debian's
 
 from avrooms import AvRooms
 
+JOURNAL_LIMIT = 50000
 HERE = os.path.dirname(os.path.abspath(__file__))
 LESSON = "/operation-admin"
 ACCOUNT = "/account/zorin/v3/web/accounts"
@@ -85,7 +87,8 @@ class Service:
         self.tokens = {}    # token -> student
         self.tickets = set()
         self.cookies = {}
-        self.journal = []
+        # Bounded, so a long local run does not grow without end.
+        self.journal = collections.deque(maxlen=JOURNAL_LIMIT)
         self.faults = []
         self.today = datetime.date.today()
         self.av = AvRooms(fixture, self.journal)
@@ -145,7 +148,7 @@ class Service:
         if request.headers.get("Content-Type", "").split(";")[0].strip() != "application/json":
             return None
         try:
-            return json.loads(await request.text())
+            return json.loads((await request.read()).decode("utf-8"))
         except ValueError:
             return None
 
@@ -388,14 +391,14 @@ class Service:
 
     # ------------------------------------------------------------ test controls
     async def get_journal(self, request):
-        return web.json_response(self.journal)
+        return web.json_response(list(self.journal))
 
     async def clear_journal(self, request):
         self.journal.clear()
         return web.json_response({"ok": True})
 
     async def add_fault(self, request):
-        fault = await request.json()
+        fault = await self.test_body(request)
         if not isinstance(fault, dict) or not fault.get("path"):
             return web.json_response({"error": "a fault needs a path"}, status=400)
         fault.setdefault("times", -1)
@@ -408,11 +411,19 @@ class Service:
 
     async def test_login(self, request):
         """Signs a student in without the SMS chain; returns the login reply."""
-        body = await request.json()
+        body = await self.test_body(request)
+        if not isinstance(body, dict):
+            return web.json_response({"error": "the body is not a JSON object"}, status=400)
         student = self.student_by_phone(body.get("phone", ""))
         if not student:
             return web.json_response({"error": "no such student"}, status=404)
         return web.json_response(self.login_reply(request, student))
+
+    async def test_body(self, request):
+        try:
+            return json.loads((await request.read()).decode("utf-8"))
+        except ValueError:
+            return None
 
     def take_fault(self, request):
         for fault in self.faults:
@@ -432,7 +443,8 @@ class Service:
         # The console's page and its room listing poll; only calls that act are journalled.
         if request.path.startswith("/_test/") or request.path in ("/console", "/_teacher/rooms"):
             return await handler(request)
-        body = await request.text() if request.can_read_body else ""
+        # Any bytes are journalled; a body that is not UTF-8 must not fail the request here.
+        body = (await request.read()).decode("utf-8", "replace") if request.can_read_body else ""
         self.journal.append({"method": request.method, "path": request.path,
                              "query": {k: request.query.getall(k)[-1] for k in request.query.keys()},
                              "rawQuery": request.query_string,
