@@ -1,13 +1,13 @@
 #include "Logging.h"
 
-#include <QDir>
-#include <QFile>
-#include <QFileInfo>
 #include <QTextCodec>
-#include <QTextStream>
+#include <cerrno>
 #include <cstdio>
 #include <ctime>
+#include <fcntl.h>
 #include <mutex>
+#include <sys/stat.h>
+#include <unistd.h>
 
 // Deliberately never destroyed: Qt and worker threads may log during static
 // destruction, after these would otherwise be gone.
@@ -19,7 +19,21 @@ struct LogState
 {
     std::mutex mutex;
     std::function<QDateTime()> clock;
+    bool localIsUtf8 = true;
 };
+
+// Creates every missing folder above the file path (the log folder may have
+// been deleted while the program runs).
+void makeFolders(const QByteArray& filePath)
+{
+    QByteArray folder = filePath.left(filePath.lastIndexOf('/'));
+    for (int at = 1; at <= folder.size(); ++at) {
+        if (at == folder.size() || folder.at(at) == '/') {
+            const QByteArray part = folder.left(at);
+            ::mkdir(part.constData(), 0755);
+        }
+    }
+}
 
 LogState& logState()
 {
@@ -85,25 +99,43 @@ void logMessageHandler(QtMsgType type, const QMessageLogContext& /*context*/, co
     LogState& state = logState();
     std::lock_guard<std::mutex> lock(state.mutex);
     const LogTime time = now(state);
-    const QString path = pathFor(time);
-    if (!QFileInfo::exists(path))
-        QDir().mkpath(QFileInfo(path).absolutePath());
+    // Plain system calls and an encoding chosen at install time: Qt's codecs
+    // and file engines may already be gone when a thread logs during exit.
+    const QByteArray path = pathFor(time).toUtf8();
+    QByteArray bytes = stamp(time);
+    bytes += state.localIsUtf8 ? line.toUtf8() : line.toLocal8Bit();
+    bytes += '\n';
 
-    QFile file(path);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Append))
+    int fd = ::open(path.constData(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0644);
+    if (fd < 0 && errno == ENOENT) {
+        makeFolders(path);
+        fd = ::open(path.constData(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0644);
+    }
+    if (fd < 0)
         return;
-    QTextStream stream(&file);
-    stream.setCodec(QTextCodec::codecForLocale());
-    stream << QLatin1String(stamp(time)) << line << '\n';
-    stream.flush();
-    file.close();
+    const char* data = bytes.constData();
+    qsizetype left = bytes.size();
+    while (left > 0) {
+        const ssize_t written = ::write(fd, data, static_cast<size_t>(left));
+        if (written < 0 && errno == EINTR)
+            continue;
+        if (written <= 0)
+            break;
+        data += written;
+        left -= written;
+    }
+    ::close(fd);
 }
 
 void installLogHandler(const QString& logFileTemplate)
 {
     {
-        std::lock_guard<std::mutex> lock(logState().mutex);
+        LogState& state = logState();
+        std::lock_guard<std::mutex> lock(state.mutex);
         g_strLogFile = logFileTemplate;
+        // The system's local 8-bit encoding; on Linux nearly always UTF-8,
+        // which needs no codec at write time.
+        state.localIsUtf8 = QTextCodec::codecForLocale()->mibEnum() == 106;
     }
     qInstallMessageHandler(logMessageHandler);
 }
