@@ -84,6 +84,8 @@ int runKezStudent(int& argc, char** argv, const StartupHooks& hooks)
     int exitCode = 0;
     {
         kezApp app(argc, argv);
+        if (hooks.beforeUpdateCheck)
+            hooks.beforeUpdateCheck(app);
         app.startUpdateCheck();
         if (hooks.afterUpdateCheck)
             hooks.afterUpdateCheck(app);

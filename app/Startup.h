@@ -8,6 +8,8 @@ class kezApp;
 // Seams for tests that drive start-up through the same code as main.
 struct StartupHooks
 {
+    // Once the application object exists, before the update check.
+    std::function<void(kezApp&)> beforeUpdateCheck;
     // After the update check, before main decides on the forced update.
     std::function<void(kezApp&)> afterUpdateCheck;
     // Just before the Qt event loop runs.

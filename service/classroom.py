@@ -84,6 +84,8 @@ def account_error(status, error_code, description=""):
 class Service:
     def __init__(self, fixture):
         self.fx = fixture
+        self.default_version = dict(fixture["version"])
+        self.file_texts = {}  # name -> bytes, files set by /_test/version
         self.tokens = {}    # token -> student
         self.tickets = set()
         self.cookies = {}
@@ -340,12 +342,20 @@ class Service:
         # sends no app_version at all.
         if request.headers.get("student-Account") != STUDENT_ACCOUNT:
             return envelope(None, 400, False, "缺少版本信息")
-        v = self.fx["version"]
-        data = dict(v)
+        data = dict(self.fx["version"])
         name = data.pop("file")
         data["url"] = "%s/files/%s" % (self.base(request), name)
-        data["fileMd5"] = hashlib.md5(file_bytes(name, self.fx["files"][name])).hexdigest()
+        if "fileMd5" not in data:
+            content = self.file_content(name)
+            data["fileMd5"] = hashlib.md5(content).hexdigest() if content is not None else ""
         return envelope(data)
+
+    def file_content(self, name):
+        if name in self.file_texts:
+            return self.file_texts[name]
+        if name in self.fx["files"]:
+            return file_bytes(name, self.fx["files"][name])
+        return None
 
     # ------------------------------------------------------------ lesson backend: reports
     async def report(self, request):
@@ -364,10 +374,9 @@ class Service:
         return web.Response(status=404)
 
     async def download(self, request):
-        name = request.match_info["name"]
-        if name not in self.fx["files"]:
+        data = self.file_content(request.match_info["name"])
+        if data is None:
             return web.Response(status=404, text="not found")
-        data = file_bytes(name, self.fx["files"][name])
         if request.query.get("chunked") == "1":
             response = web.StreamResponse()
             response.enable_chunked_encoding()
@@ -390,6 +399,14 @@ class Service:
         return web.Response(text=page, content_type="text/html", charset="utf-8")
 
     # ------------------------------------------------------------ test controls
+    async def set_version(self, request):
+        body = await self.json_body(request)
+        if not isinstance(body, dict) or not isinstance(body.get("fileTexts", {}), dict):
+            return web.json_response({"error": "a JSON object is needed"}, status=400)
+        self.file_texts = {k: str(v).encode("utf-8") for k, v in body.pop("fileTexts", {}).items()}
+        self.fx["version"] = dict(self.default_version, **body)
+        return web.json_response({"ok": True})
+
     async def get_journal(self, request):
         return web.json_response(list(self.journal))
 
@@ -504,6 +521,7 @@ class Service:
         r.add_post("/_test/fault", self.add_fault)
         r.add_post("/_test/faults/clear", self.clear_faults)
         r.add_post("/_test/login", self.test_login)
+        r.add_post("/_test/version", self.set_version)
         return app
 
 
