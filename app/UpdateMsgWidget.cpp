@@ -5,6 +5,8 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+#include "UpdateWindowFrame.h"
+
 namespace {
 
 QLabel* makeLabel(const QString& text, int width, Qt::Alignment align, const QString& style, QWidget* parent)
@@ -24,13 +26,7 @@ QLabel* makeLabel(const QString& text, int width, Qt::Alignment align, const QSt
 UpdateMsgWidget::UpdateMsgWidget(const QStringList& lines, QWidget* parent) : QWidget(parent)
 {
     setWindowTitle(QStringLiteral("Kezora升级"));
-    setWindowModality(Qt::ApplicationModal);
-    setWindowFlags(windowFlags() | Qt::FramelessWindowHint);
-    setAutoFillBackground(true);
-    setObjectName(QStringLiteral("UpdateMsgWidget"));
-    setAttribute(Qt::WA_StyledBackground);
-    setStyleSheet(QStringLiteral("QWidget#UpdateMsgWidget{border:1px solid; border-radius:2px;border-color:rgba(151,151,151,0.5);"
-                                 "background-color:#FFFFFF;}"));
+    setUpUpdateWindowFrame(this, QStringLiteral("UpdateMsgWidget"));
     resize(362, 240);
 
     auto* layout = new QVBoxLayout(this);

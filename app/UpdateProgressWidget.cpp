@@ -5,15 +5,11 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+#include "UpdateWindowFrame.h"
+
 UpdateProgressWidget::UpdateProgressWidget(QWidget* parent) : QWidget(parent)
 {
-    setWindowModality(Qt::ApplicationModal);
-    setWindowFlags(windowFlags() | Qt::FramelessWindowHint);
-    setAutoFillBackground(true);
-    setObjectName(QStringLiteral("UpdateProgressWidget"));
-    setAttribute(Qt::WA_StyledBackground);
-    setStyleSheet(QStringLiteral("QWidget#UpdateProgressWidget{border:1px solid; border-radius:2px;"
-                                 "border-color:rgba(151,151,151,0.5);background-color:#FFFFFF;}"));
+    setUpUpdateWindowFrame(this, QStringLiteral("UpdateProgressWidget"));
     setFixedSize(360, 216);
 
     auto* layout = new QVBoxLayout(this);

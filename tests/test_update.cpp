@@ -77,6 +77,8 @@ private:
     // Sends the manager's query; false when no answer ended the check or
     // showed the notes.
     bool query();
+    // Offers a version and queries it; false unless the notes are shown.
+    bool showNotes(const QJsonObject& version);
     int downloads();
     QString marker() const { return m_pManager->installerPath() + QStringLiteral(".ran"); }
 
@@ -129,6 +131,12 @@ bool UpdateTest::query()
 {
     m_pManager->requestUpdateInfo();
     return QTest::qWaitFor([this] { return m_pManager->isFinished() || m_pManager->updateMsgWidget(); }, 15000);
+}
+
+bool UpdateTest::showNotes(const QJsonObject& version)
+{
+    offer(version);
+    return query() && m_pManager->updateMsgWidget();
 }
 
 int UpdateTest::downloads()
@@ -197,15 +205,14 @@ void UpdateTest::offers()
     version.insert(QStringLiteral("updateMsg"), QJsonArray{"修复已知问题", "<b>不是富文本</b>"});
     offer(version);
     QVERIFY(query());
-    UpdateManager* manager = m_pManager;
-    QCOMPARE(manager->isFinished(), !shown);
-    QCOMPARE(manager->m_bForceUpdate, forced);
-    QCOMPARE(manager->updateMsgWidget() != nullptr, shown);
+    QCOMPARE(m_pManager->isFinished(), !shown);
+    QCOMPARE(m_pManager->m_bForceUpdate, forced);
+    QCOMPARE(m_pManager->updateMsgWidget() != nullptr, shown);
     if (!shown)
         return;
-    QVERIFY(manager->updateMsgWidget()->isVisible());
+    QVERIFY(m_pManager->updateMsgWidget()->isVisible());
     QStringList texts;
-    for (QLabel* label : manager->updateMsgWidget()->findChildren<QLabel*>()) {
+    for (QLabel* label : m_pManager->updateMsgWidget()->findChildren<QLabel*>()) {
         texts << label->text();
         QCOMPARE(label->textFormat(), Qt::PlainText);
     }
@@ -219,18 +226,15 @@ void UpdateTest::offers()
 
 void UpdateTest::closingTheNotesEndsTheCheck()
 {
-    offer(QJsonObject{{"version", "1.1.0"}});
-    QVERIFY(query());
-    UpdateManager* manager = m_pManager;
-    QVERIFY(manager->updateMsgWidget());
-    QSignalSpy finished(manager, &UpdateManager::signal_finishUpdate);
-    QTest::mouseClick(manager->updateMsgWidget()->closeButton(), Qt::LeftButton);
+    QVERIFY(showNotes(QJsonObject{{"version", "1.1.0"}}));
+    QSignalSpy finished(m_pManager, &UpdateManager::signal_finishUpdate);
+    QTest::mouseClick(m_pManager->updateMsgWidget()->closeButton(), Qt::LeftButton);
     QCOMPARE(finished.count(), 1);
-    QVERIFY(manager->isFinished());
-    QVERIFY(!manager->updateMsgWidget()->isVisible());
+    QVERIFY(m_pManager->isFinished());
+    QVERIFY(!m_pManager->updateMsgWidget()->isVisible());
     QCOMPARE(downloads(), 0);
     // A late time-out of the answered query changes nothing.
-    manager->handleUpdateMsg(0, QString());
+    m_pManager->handleUpdateMsg(0, QString());
     QCOMPARE(finished.count(), 1);
 }
 
@@ -252,10 +256,9 @@ void UpdateTest::failedQueryLetsStartupGoOn()
     m_service.addFault(fault);
     LogCapture log;
     QVERIFY(query());
-    UpdateManager* manager = m_pManager;
-    QVERIFY(manager->isFinished());
-    QVERIFY(!manager->m_bForceUpdate);
-    QVERIFY(!manager->updateMsgWidget());
+    QVERIFY(m_pManager->isFinished());
+    QVERIFY(!m_pManager->m_bForceUpdate);
+    QVERIFY(!m_pManager->updateMsgWidget());
     QVERIFY(log.contains(QStringLiteral("parse json error")));
 }
 
@@ -277,20 +280,17 @@ void UpdateTest::timedOutQueryEndsTheCheck()
 
 void UpdateTest::downloadShowsProgressAndRunsVerifiedInstaller()
 {
-    offer(QJsonObject{{"version", "1.2.3"}});
-    QVERIFY(query());
-    UpdateManager* manager = m_pManager;
-    QVERIFY(manager->updateMsgWidget());
-    QSignalSpy finished(manager, &UpdateManager::signal_finishUpdate);
-    QTest::mouseClick(manager->updateMsgWidget()->updateButton(), Qt::LeftButton);
-    UpdateProgressWidget* progress = manager->updateProgressWidget();
+    QVERIFY(showNotes(QJsonObject{{"version", "1.2.3"}}));
+    QSignalSpy finished(m_pManager, &UpdateManager::signal_finishUpdate);
+    QTest::mouseClick(m_pManager->updateMsgWidget()->updateButton(), Qt::LeftButton);
+    UpdateProgressWidget* progress = m_pManager->updateProgressWidget();
     QVERIFY(progress);
     QVERIFY(progress->isVisible());
-    QVERIFY(!manager->updateMsgWidget()->isVisible());
+    QVERIFY(!m_pManager->updateMsgWidget()->isVisible());
     QVERIFY(finished.wait(15000));
     QCOMPARE(progress->progress(), 100);
     QCOMPARE(progress->tip(), QStringLiteral("正在下载更新(100%)..."));
-    const QString path = manager->installerPath();
+    const QString path = m_pManager->installerPath();
     QCOMPARE(path, UpdateManager::installerFolder() + QStringLiteral("/stupelaran1.2.3.exe"));
     QVERIFY(path.startsWith(m_dataHome.path() + QLatin1Char('/')));
     QCOMPARE(QFile::permissions(UpdateManager::installerFolder()) & (QFileDevice::ReadOther | QFileDevice::WriteOther | QFileDevice::ExeOther),
@@ -320,19 +320,17 @@ void UpdateTest::digestDecidesTheRun()
     QFETCH(QString, cached);
     QFETCH(bool, runs);
     QFETCH(int, downloaded);
-    offer(QJsonObject{{"version", "1.1.0"}, {"fileMd5", fileMd5}});
     const QString path = UpdateManager::installerFolder() + QStringLiteral("/stupelaran1.1.0.exe");
     if (!cached.isNull()) {
         QDir().mkpath(UpdateManager::installerFolder());
         writeTextFile(path, cached);
     }
-    QVERIFY(query());
-    UpdateManager* manager = m_pManager;
-    QSignalSpy finished(manager, &UpdateManager::signal_finishUpdate);
-    emit manager->updateMsgWidget()->signal_startUpdate();
+    QVERIFY(showNotes(QJsonObject{{"version", "1.1.0"}, {"fileMd5", fileMd5}}));
+    QSignalSpy finished(m_pManager, &UpdateManager::signal_finishUpdate);
+    emit m_pManager->updateMsgWidget()->signal_startUpdate();
     if (downloaded) {
-        QVERIFY(manager->updateProgressWidget());
-        QTRY_VERIFY_WITH_TIMEOUT(finished.count() == 1 || manager->updateProgressWidget()->tip() == kFailed, 15000);
+        QVERIFY(m_pManager->updateProgressWidget());
+        QTRY_VERIFY_WITH_TIMEOUT(finished.count() == 1 || m_pManager->updateProgressWidget()->tip() == kFailed, 15000);
     }
     QCOMPARE(downloads(), downloaded);
     QCOMPARE(readTextFile(path), kScript);
@@ -341,28 +339,26 @@ void UpdateTest::digestDecidesTheRun()
         QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(marker()), 10000);
         QCOMPARE(readTextFile(marker()), QStringLiteral("ran\n"));
         // A reused copy leaves the notes on screen, as nothing else was shown.
-        QCOMPARE(manager->updateMsgWidget()->isVisible(), downloaded == 0);
+        QCOMPARE(m_pManager->updateMsgWidget()->isVisible(), downloaded == 0);
         return;
     }
-    QCOMPARE(manager->updateProgressWidget()->tip(), kFailed);
+    QCOMPARE(m_pManager->updateProgressWidget()->tip(), kFailed);
     QVERIFY(!QFile::exists(marker()));
-    QTest::mouseClick(manager->updateProgressWidget()->closeButton(), Qt::LeftButton);
+    QTest::mouseClick(m_pManager->updateProgressWidget()->closeButton(), Qt::LeftButton);
     QCOMPARE(finished.count(), 1);
-    QVERIFY(!manager->updateProgressWidget()->isVisible());
+    QVERIFY(!m_pManager->updateProgressWidget()->isVisible());
     QVERIFY(!QFile::exists(marker()));
 }
 
 void UpdateTest::failedDownloadShowsTip()
 {
-    offer(QJsonObject{{"version", "1.1.0"}});
     m_service.addFault(QJsonObject{{"path", "/files/" + kScriptName}, {"status", 404}});
-    QVERIFY(query());
-    UpdateManager* manager = m_pManager;
-    QSignalSpy finished(manager, &UpdateManager::signal_finishUpdate);
-    emit manager->updateMsgWidget()->signal_startUpdate();
-    QTRY_COMPARE_WITH_TIMEOUT(manager->updateProgressWidget()->tip(), kFailed, 15000);
+    QVERIFY(showNotes(QJsonObject{{"version", "1.1.0"}}));
+    QSignalSpy finished(m_pManager, &UpdateManager::signal_finishUpdate);
+    emit m_pManager->updateMsgWidget()->signal_startUpdate();
+    QTRY_COMPARE_WITH_TIMEOUT(m_pManager->updateProgressWidget()->tip(), kFailed, 15000);
     QCOMPARE(finished.count(), 0);
-    emit manager->updateProgressWidget()->signal_close();
+    emit m_pManager->updateProgressWidget()->signal_close();
     QCOMPARE(finished.count(), 1);
 }
 
@@ -379,18 +375,15 @@ void UpdateTest::unsafeVersionTextNamesNoFile()
 {
     QFETCH(QString, version);
     QVERIFY(!UpdateManager::isSafeVersionText(version));
-    offer(QJsonObject{{"version", version}});
-    QVERIFY(query());
-    UpdateManager* manager = m_pManager;
-    QVERIFY(manager->updateMsgWidget());
-    QSignalSpy finished(manager, &UpdateManager::signal_finishUpdate);
-    emit manager->updateMsgWidget()->signal_startUpdate();
-    QVERIFY(manager->installerPath().isEmpty());
-    QCOMPARE(manager->updateProgressWidget()->tip(), kFailed);
+    QVERIFY(showNotes(QJsonObject{{"version", version}}));
+    QSignalSpy finished(m_pManager, &UpdateManager::signal_finishUpdate);
+    emit m_pManager->updateMsgWidget()->signal_startUpdate();
+    QVERIFY(m_pManager->installerPath().isEmpty());
+    QCOMPARE(m_pManager->updateProgressWidget()->tip(), kFailed);
     QCOMPARE(downloads(), 0);
     QVERIFY(QDir(UpdateManager::installerFolder()).entryList(QDir::Files).isEmpty());
     QVERIFY(!QFile::exists(m_dataHome.filePath(QStringLiteral("escaped.exe"))));
-    emit manager->updateProgressWidget()->signal_close();
+    emit m_pManager->updateProgressWidget()->signal_close();
     QCOMPARE(finished.count(), 1);
 }
 
