@@ -106,16 +106,14 @@ int chatTextLimit(const QString& text)
 
 QString capChatText(const QString& text)
 {
-    int cap = chatTextLimit(text);
+    const int cap = chatTextLimit(text);
     // A tag split by the cap would reach receivers as broken markup: drop it whole.
     for (int start = text.indexOf(kEmojiTagPrefix); start >= 0 && start < cap;
          start = text.indexOf(kEmojiTagPrefix, start + 1)) {
         const int suffix = text.indexOf(kEmojiTagSuffix, start + kEmojiTagPrefix.size());
         const int end = suffix < 0 ? text.size() : suffix + kEmojiTagSuffix.size();
-        if (end > cap) {
-            cap = start;
-            break;
-        }
+        if (end > cap)
+            return capChatText(text.left(start));
     }
     return text.left(cap);
 }
