@@ -6,6 +6,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QRegularExpression>
 
 const QString g_strCmdEnableMsg = QStringLiteral("#*#*enableMsg");
 const QString g_strCmdDisableMsg = QStringLiteral("#*#*disableMsg");
@@ -103,6 +104,67 @@ int chatTextLimit(const QString& text)
     return kChatTextCap + emojiTagCount(text) * (kEmojiTagPrefix.size() + 7 + kEmojiTagSuffix.size());
 }
 
+QString capChatText(const QString& text)
+{
+    const int cap = chatTextLimit(text);
+    // A tag split by the cap would reach receivers as broken markup: drop it whole.
+    for (int start = text.indexOf(kEmojiTagPrefix); start >= 0 && start < cap;
+         start = text.indexOf(kEmojiTagPrefix, start + 1)) {
+        const int suffix = text.indexOf(kEmojiTagSuffix, start + kEmojiTagPrefix.size());
+        const int end = suffix < 0 ? text.size() : suffix + kEmojiTagSuffix.size();
+        if (end > cap)
+            return capChatText(text.left(start));
+    }
+    return text.left(cap);
+}
+
+QString richChatHtml(const QString& text)
+{
+    // Picture names stay plain base names, so a tag can only name a file of the local folder.
+    static const QRegularExpression tag(QRegularExpression::escape(kEmojiTagPrefix) + QStringLiteral("([^\"<>&/\\\\.]+)")
+                                        + QRegularExpression::escape(kEmojiTagSuffix));
+    QStringList paragraphs;
+    for (const QString& line : text.split(QLatin1Char('\n'))) {
+        QString html;
+        int from = 0;
+        QRegularExpressionMatchIterator it = tag.globalMatch(line);
+        while (it.hasNext()) {
+            const QRegularExpressionMatch match = it.next();
+            html += line.mid(from, match.capturedStart() - from).toHtmlEscaped();
+            html += QStringLiteral("<img width=\"16\" height=\"16\" src=\"file:./image/chat/%1.png\"/>").arg(match.captured(1));
+            from = match.capturedEnd();
+        }
+        html += line.mid(from).toHtmlEscaped();
+        paragraphs << QStringLiteral("<p style=\"white-space:pre-wrap;margin:0px;\">%1</p>").arg(html);
+    }
+    return paragraphs.join(QString());
+}
+
+bool isReservedForTeacher(const QString& text)
+{
+    return commandOf(text) != Command::None || isTeacherText(text);
+}
+
+QStringList sensitiveWordList(const QString& fileText)
+{
+    QStringList words;
+    for (const QString& line : fileText.split(QLatin1Char('\n'))) {
+        const QString word = line.trimmed();
+        if (!word.isEmpty() && !word.startsWith(QLatin1Char('#')))
+            words << word;
+    }
+    return words;
+}
+
+bool containsSensitiveWord(const QStringList& words, const QString& text)
+{
+    for (const QString& word : words) {
+        if (text.contains(word, Qt::CaseInsensitive))
+            return true;
+    }
+    return false;
+}
+
 bool isTeacherText(const QString& text)
 {
     return text.size() > g_strTeacherMark.size() && text.startsWith(g_strTeacherMark);
@@ -118,6 +180,12 @@ QString fileSizeText(qint64 byteCount)
     if (byteCount >= 1024)
         return QString::number(byteCount / 1024) + QStringLiteral("KB");
     return QString::number(byteCount) + QStringLiteral("B");
+}
+
+QString receivedFileName(const QString& fileName)
+{
+    const int slash = qMax(fileName.lastIndexOf(QLatin1Char('/')), fileName.lastIndexOf(QLatin1Char('\\')));
+    return fileName.mid(slash + 1);
 }
 
 QString fileRowText(const QString& fileName, qint64 byteCount)

@@ -50,6 +50,17 @@ int emojiTagCount(const QString& text);
 // The sender's cap: 80 characters plus 67 per emoji tag.
 int chatTextLimit(const QString& text);
 
+// The text cut to the sender's cap; a tag the cut would split is dropped whole.
+QString capChatText(const QString& text);
+// Shown as rich text: everything escaped, only well-formed emoji tags become
+// pictures from the local "./image/chat/" folder; paragraphs at "\n".
+QString richChatHtml(const QString& text);
+// The student's own text that receivers would take as a command or a teacher text.
+bool isReservedForTeacher(const QString& text);
+// Word list: one word per line, "#" lines are comments; matching ignores letter case.
+QStringList sensitiveWordList(const QString& fileText);
+bool containsSensitiveWord(const QStringList& words, const QString& text);
+
 // Teacher text: longer than the marker and beginning with it.
 bool isTeacherText(const QString& text);
 // The text a bubble shows: the marker cut off from teacher texts.
@@ -58,6 +69,8 @@ QString shownText(const QString& text);
 // "~t~t" + name elided to 150 px in "Microsoft YaHei" 16 px + "\n" + size.
 QString fileRowText(const QString& fileName, qint64 byteCount);
 QString fileSizeText(qint64 byteCount);
+// A received file's name without any folder part ("/" or "\\").
+QString receivedFileName(const QString& fileName);
 
 struct QuizPayload
 {

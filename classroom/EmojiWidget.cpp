@@ -1,5 +1,44 @@
 #include "EmojiWidget.h"
 
-EmojiWidget::EmojiWidget(QWidget* parent) : QWidget(parent) {}
+#include <QGridLayout>
+#include <QPainter>
+#include <QPixmap>
+
+#include "EmojiButton.h"
+
+EmojiWidget::EmojiWidget(QWidget* parent) : QWidget(parent)
+{
+    setWindowTitle(QStringLiteral("Kezora"));
+    setWindowFlags(Qt::FramelessWindowHint | Qt::Tool);
+    setAttribute(Qt::WA_TranslucentBackground);
+    setFixedSize(266, 176);
+    setObjectName(QStringLiteral("EmojiWidget"));
+    auto* grid = new QGridLayout(this);
+    grid->setSpacing(0);
+    grid->setContentsMargins(13, 13, 13, 19);
+    for (int index = 1; index <= 15; ++index) {
+        auto* button = new EmojiButton(index);
+        connect(button, &EmojiButton::singnal_clicked, this, &EmojiWidget::slot_clickEmojiBtn);
+        grid->addWidget(button, (index - 1) / 5, (index - 1) % 5);
+    }
+}
 
 EmojiWidget::~EmojiWidget() = default;
+
+void EmojiWidget::slot_clickEmojiBtn(int index)
+{
+    emit signal_emojiClicked(QStringLiteral("./image/chat/emoji%1.png").arg(index, 2, 10, QLatin1Char('0')));
+}
+
+void EmojiWidget::paintEvent(QPaintEvent* event)
+{
+    Q_UNUSED(event)
+    QPainter painter(this);
+    painter.drawPixmap(0, 0, QPixmap(QStringLiteral("./image/chat/emojibg.png")));
+}
+
+void EmojiWidget::focusOutEvent(QFocusEvent* event)
+{
+    QWidget::focusOutEvent(event);
+    hide();
+}

@@ -9,4 +9,14 @@ class EmojiWidget : public QWidget
 public:
     explicit EmojiWidget(QWidget* parent = nullptr);
     ~EmojiWidget() override;
+
+signals:
+    void signal_emojiClicked(QString picPath);
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    void focusOutEvent(QFocusEvent* event) override;
+
+private slots:
+    void slot_clickEmojiBtn(int index);
 };

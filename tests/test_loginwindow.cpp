@@ -528,25 +528,6 @@ int prefillChild(int argc, char** argv)
 }
 
 // Runs this program again from a copy in a temporary folder.
-int runFromOwnFolder(int argc, char** argv)
-{
-    QCoreApplication launcher(argc, argv);
-    QTemporaryDir dir;
-    if (!dir.isValid())
-        return 1;
-    const QString program = copyTestProgramTo(dir.path());
-    QProcess process;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert(QString::fromLatin1(kOwnFolderVariable), QStringLiteral("1"));
-    env.insert(QStringLiteral("XDG_DATA_HOME"), dir.filePath(QStringLiteral("data")));
-    process.setProcessEnvironment(env);
-    process.setProcessChannelMode(QProcess::ForwardedChannels);
-    process.start(program, launcher.arguments().mid(1));
-    if (!process.waitForStarted(10000) || !process.waitForFinished(-1))
-        return 1;
-    return process.exitStatus() == QProcess::NormalExit ? process.exitCode() : 1;
-}
-
 } // namespace
 
 int main(int argc, char* argv[])
@@ -556,7 +537,7 @@ int main(int argc, char* argv[])
         return prefillChild(childArgc, argv);
     }
     if (qEnvironmentVariableIsEmpty(kOwnFolderVariable))
-        return runFromOwnFolder(argc, argv);
+        return runTestFromOwnFolder(argc, argv, kOwnFolderVariable);
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     kezApp app(argc, argv);

@@ -6,6 +6,7 @@
 #include <QFileInfo>
 #include <QMutex>
 #include <QProcess>
+#include <QTemporaryDir>
 #include <QTextStream>
 
 namespace {
@@ -94,6 +95,25 @@ QString copyTestProgramTo(const QString& dir)
                                 QStringLiteral("studentView.png")})
         QFile::link(binDir + QLatin1Char('/') + name, dir + QLatin1Char('/') + name);
     return copy;
+}
+
+int runTestFromOwnFolder(int argc, char** argv, const char* variable)
+{
+    QCoreApplication launcher(argc, argv);
+    QTemporaryDir dir;
+    if (!dir.isValid())
+        return 1;
+    const QString program = copyTestProgramTo(dir.path());
+    QProcess process;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QString::fromLatin1(variable), QStringLiteral("1"));
+    env.insert(QStringLiteral("XDG_DATA_HOME"), dir.filePath(QStringLiteral("data")));
+    process.setProcessEnvironment(env);
+    process.setProcessChannelMode(QProcess::ForwardedChannels);
+    process.start(program, launcher.arguments().mid(1));
+    if (!process.waitForStarted(10000) || !process.waitForFinished(-1))
+        return 1;
+    return process.exitStatus() == QProcess::NormalExit ? process.exitCode() : 1;
 }
 
 int runChild(const QString& program, const QStringList& args, const QProcessEnvironment& env, int timeoutMs,

@@ -27,6 +27,11 @@ private:
 // executable, as the real program does. Returns the copy's path.
 QString copyTestProgramTo(const QString& dir);
 
+// Runs this test program again from a copy in a temporary folder, with
+// variable set, so its ini file is the copy's own and never the build
+// output's; returns the copy's exit code.
+int runTestFromOwnFolder(int argc, char** argv, const char* variable);
+
 // Runs a program and waits; returns its exit code (-1 when it did not end
 // in timeoutMs). Output is in stdOut when given.
 int runChild(const QString& program, const QStringList& args, const QProcessEnvironment& env, int timeoutMs,
