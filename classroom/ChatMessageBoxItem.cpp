@@ -19,7 +19,8 @@
 namespace {
 
 constexpr int kBubbleWidth = 360;
-constexpr int kTagWidth = 522;
+// An emoji shows as a 16 x 16 picture in place of its tag.
+constexpr int kEmojiPictureWidth = 16;
 const QString kTextFont = QStringLiteral("font-size:16px;font-family:Microsoft YaHei;");
 
 QFont chatFont()
@@ -107,7 +108,18 @@ QSize ChatMessageBoxItem::textBubbleSize(int w)
 
 int ChatMessageBoxItem::measuredTextWidth(const QString& text)
 {
-    return QFontMetrics(chatFont()).boundingRect(text).width() - kTagWidth * ChatWire::emojiTagCount(text);
+    // The tag's own text width depends on the font; measure the text around
+    // the tags and count each tag as the picture it becomes.
+    QString rest = text;
+    int tags = 0;
+    for (int at = rest.indexOf(ChatWire::kEmojiTagPrefix); at >= 0; at = rest.indexOf(ChatWire::kEmojiTagPrefix, at)) {
+        const int end = rest.indexOf(ChatWire::kEmojiTagSuffix, at + ChatWire::kEmojiTagPrefix.size());
+        if (end < 0)
+            break;
+        rest.remove(at, end + ChatWire::kEmojiTagSuffix.size() - at);
+        ++tags;
+    }
+    return QFontMetrics(chatFont()).boundingRect(rest).width() + kEmojiPictureWidth * tags;
 }
 
 ChatItemTextEdit* ChatMessageBoxItem::createTextEdit(int textKind)

@@ -64,6 +64,15 @@ private slots:
         QCOMPARE(item.textEdit()->height(), 32);
         QVERIFY(item.textEdit()->width() < 100);
         QCOMPARE(imageCount(item.textEdit()->document()), 1);
+
+        // Text and an emoji stay on one line, wide enough for both.
+        ChatMessageBoxItem greeting(0);
+        const QString words = QStringLiteral("老师好！");
+        greeting.initData(QStringLiteral("s"), words + ChatWire::emojiTagForNumber(1), 0, false);
+        QFont font(QStringLiteral("Microsoft YaHei"));
+        font.setPixelSize(16);
+        QCOMPARE(greeting.textEdit()->height(), 32);
+        QCOMPARE(greeting.textEdit()->width(), QFontMetrics(font).boundingRect(words).width() + 16 + 27);
     }
 
     void peersTextIsEscaped_data()
