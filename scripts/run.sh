@@ -46,7 +46,6 @@ if [ ! -f "$bin/kezStudent.ini" ]; then
   printf '[serverConfig]\nenvironment=dev\n[version]\nvalue=1.0.0\n' >"$bin/kezStudent.ini"
 fi
 
-display_args=()
 if [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ]; then
   echo "no display: running under xvfb-run"
   KEZ_DEPLOY_FILE="$deploy" xvfb-run -a -s "-screen 0 1920x1080x24" "$bin/kezStudent" "$@"
