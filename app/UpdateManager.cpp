@@ -118,7 +118,8 @@ int UpdateManager::compareVersion(const QString& a, const QString& b)
 
 bool UpdateManager::isSafeVersionText(const QString& version)
 {
-    static const QRegularExpression pattern(QStringLiteral("^[0-9]+(\\.[0-9]+)*$"));
+    // \A and \z: "$" would also accept a trailing line break.
+    static const QRegularExpression pattern(QStringLiteral("\\A[0-9]+(\\.[0-9]+)*\\z"));
     return pattern.match(version).hasMatch();
 }
 

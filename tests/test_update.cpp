@@ -369,6 +369,7 @@ void UpdateTest::unsafeVersionTextNamesNoFile_data()
     QTest::newRow("space and words") << "2.0 evil";
     QTest::newRow("not ASCII digits") << "1.0.0.\u0661";
     QTest::newRow("trailing dot") << "2.0.";
+    QTest::newRow("trailing line break") << "2.0.1\n";
 }
 
 void UpdateTest::unsafeVersionTextNamesNoFile()
