@@ -8,6 +8,7 @@
 #include <QJsonObject>
 
 #include "JsonUtil.h"
+#include "TestQuestionManager.h"
 #include "kezApp.h"
 
 QJsonValue httpIdValue(const QString& id)
@@ -140,6 +141,7 @@ void HttpBase::postSubmitTestQuestionReply(QNetworkReply::NetworkError error, co
         httpToast(QStringLiteral("提交答案失败，请检查网络"));
         return;
     }
-    // The quiz manager shows the answer result (showAnswerResult) once the
-    // in-class quiz is built; until then there is nothing to show.
+    kezApp* app = kezApp::self();
+    if (TestQuestionManager* quiz = app ? app->m_pTestQuestionManager.data() : nullptr)
+        quiz->showAnswerResult();
 }

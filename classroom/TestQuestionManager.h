@@ -1,10 +1,13 @@
 #pragma once
 
 #include <QObject>
+#include <QPointer>
 #include <QString>
 
-// The in-class quiz of one live window. Only the entry points the chat
-// command dispatch calls exist yet; the answer panel comes with the quiz.
+class TestOptionWidget;
+
+// The in-class quiz of one live window: shows questions from the teacher's
+// commands in its answer panel and the result pictures.
 class TestQuestionManager : public QObject
 {
     Q_OBJECT
@@ -12,8 +15,13 @@ public:
     explicit TestQuestionManager(QObject* parent = nullptr);
     ~TestQuestionManager() override;
 
-    // The whole "#*#*st" text; to be filled with the answer panel.
+    // The whole "#*#*st" text; called by the chat command dispatch.
     void showTestOptionWidget(const QString& cmd);
-    // "#*#*et"; to be filled with the answer panel.
+    // "#*#*et".
     void endTestQuestion();
+    // The answer report was accepted.
+    void showAnswerResult();
+
+    // Guarded: a panel parented to the live window goes with that window.
+    QPointer<TestOptionWidget> m_pTestOptionWidget;
 };

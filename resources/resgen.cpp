@@ -493,18 +493,24 @@ std::vector<Picture> pictures()
         text(p, QRectF(r.left() + 6, r.top() + 8, 20, 20), QStringLiteral("Py"), QColor(0x30, 0x69, 0x98), 11);
         text(p, r.adjusted(26, 0, 0, 0), QStringLiteral("编程"), Qt::white, 13);
     });
-    add("image/question/resultRight.png", 120, 120, [](QPainter& p, const QRectF& r) {
-        roundedFill(p, r, kGreen, 60);
-        checkMark(p, r, Qt::white);
-    });
-    add("image/question/resultError.png", 120, 120, [](QPainter& p, const QRectF& r) {
-        roundedFill(p, r, kRed, 60);
-        cross(p, r, Qt::white, 0.32);
-    });
-    add("image/question/resultNoAnswer.png", 120, 120, [](QPainter& p, const QRectF& r) {
-        roundedFill(p, r, kGrey, 60);
-        text(p, r, QStringLiteral("?"), Qt::white, 72);
-    });
+    // Quiz results: 540 x 200 banners on a transparent background, a mark and the verdict.
+    auto resultBanner = [](const QColor& colour, const QString& verdict, int mark) {
+        return [=](QPainter& p, const QRectF& r) {
+            roundedFill(p, r.adjusted(20, 30, -20, -30), QColor(0x27, 0x29, 0x2D, 235), 28);
+            const QRectF badge(r.left() + 56, r.top() + 50, 100, 100);
+            roundedFill(p, badge, colour, 50);
+            if (mark == 0)
+                checkMark(p, badge, Qt::white);
+            else if (mark == 1)
+                cross(p, badge, Qt::white, 0.32);
+            else
+                text(p, badge, QStringLiteral("?"), Qt::white, 60);
+            text(p, QRectF(r.left() + 170, r.top(), r.width() - 200, r.height()), verdict, Qt::white, 36);
+        };
+    };
+    add("image/question/resultRight.png", 540, 200, resultBanner(kGreen, QStringLiteral("恭喜你，答对了"), 0));
+    add("image/question/resultError.png", 540, 200, resultBanner(kRed, QStringLiteral("答错啦，下次加油"), 1));
+    add("image/question/resultNoAnswer.png", 540, 200, resultBanner(kGrey, QStringLiteral("未答题，下次加油"), 2));
 
     // Playback.
     add("image/btnPlayback_stoping.png", 24, 28, [](QPainter& p, const QRectF& r) { playTriangle(p, r, Qt::white); });
