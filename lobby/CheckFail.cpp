@@ -27,9 +27,9 @@ const QString kMicPicture = QStringLiteral("border-image:url(./image/micReport.p
 
 } // namespace
 
-CheckFail::CheckFail(bool bCameraOk, bool bAudioOutOk, bool bMicphoneOk, QWidget* parent) : QWidget(parent)
+CheckFail::CheckFail(bool bCameraOk, bool bAudioOutOk, bool bMicphoneOk, QWidget* parent) : FramelessCheckWindow(parent)
 {
-    DeviceCheckParts::setUpResultWindow(this, "CheckFail", 480);
+    DeviceCheckParts::setUpWindow(this, "CheckFail", 480);
 
     auto* message = new QLabel(QStringLiteral("设备存在异常，可能会影响上课质量"), this);
     message->setFixedSize(240, 22);
@@ -136,22 +136,4 @@ void CheckFail::slot_btnRecheck()
     close();
     if (kezApp* app = kezApp::self())
         app->openDeviceCheck();
-}
-
-void CheckFail::mousePressEvent(QMouseEvent* event)
-{
-    DeviceCheckParts::dragPress(event, m_dragStartPos, m_bDragging);
-    QWidget::mousePressEvent(event);
-}
-
-void CheckFail::mouseMoveEvent(QMouseEvent* event)
-{
-    DeviceCheckParts::dragMove(this, event, m_dragStartPos, m_bDragging);
-    QWidget::mouseMoveEvent(event);
-}
-
-void CheckFail::mouseReleaseEvent(QMouseEvent* event)
-{
-    DeviceCheckParts::dragRelease(event, m_bDragging);
-    QWidget::mouseReleaseEvent(event);
 }

@@ -1,15 +1,14 @@
 #pragma once
 
-#include <QPoint>
 #include <QVector>
-#include <QWidget>
+#include "FramelessCheckWindow.h"
 
 class QLabel;
 class QPushButton;
 
 // The device check's failure window: which devices failed, a
 // troubleshooting picture per failed device, and a re-check.
-class CheckFail : public QWidget
+class CheckFail : public FramelessCheckWindow
 {
     Q_OBJECT
 public:
@@ -26,14 +25,6 @@ public slots:
     void slot_micClick();
     void slot_btnRecheck();
 
-protected:
-    void mousePressEvent(QMouseEvent* event) override;
-    void mouseMoveEvent(QMouseEvent* event) override;
-    void mouseReleaseEvent(QMouseEvent* event) override;
-
 private:
     void selectTab(const QString& word, const QString& picture);
-
-    QPoint m_dragStartPos;
-    bool m_bDragging = false;
 };

@@ -8,9 +8,9 @@
 
 #include "DeviceCheckParts.h"
 
-CheckSuccess::CheckSuccess(QWidget* parent) : QWidget(parent)
+CheckSuccess::CheckSuccess(QWidget* parent) : FramelessCheckWindow(parent)
 {
-    DeviceCheckParts::setUpResultWindow(this, "CheckSuccess", 415);
+    DeviceCheckParts::setUpWindow(this, "CheckSuccess", 415);
 
     auto* picture = new QLabel(this);
     picture->setFixedSize(120, 120);
@@ -37,22 +37,4 @@ CheckSuccess::CheckSuccess(QWidget* parent) : QWidget(parent)
     column->addWidget(m_pConfirmBtn, 0, Qt::AlignHCenter);
     column->addSpacing(10);
     column->addStretch();
-}
-
-void CheckSuccess::mousePressEvent(QMouseEvent* event)
-{
-    DeviceCheckParts::dragPress(event, m_dragStartPos, m_bDragging);
-    QWidget::mousePressEvent(event);
-}
-
-void CheckSuccess::mouseMoveEvent(QMouseEvent* event)
-{
-    DeviceCheckParts::dragMove(this, event, m_dragStartPos, m_bDragging);
-    QWidget::mouseMoveEvent(event);
-}
-
-void CheckSuccess::mouseReleaseEvent(QMouseEvent* event)
-{
-    DeviceCheckParts::dragRelease(event, m_bDragging);
-    QWidget::mouseReleaseEvent(event);
 }

@@ -33,16 +33,9 @@ QPushButton* navButton(const QString& text, QWidget* parent)
 
 } // namespace
 
-DeviceCheck::DeviceCheck(QWidget* parent) : QWidget(parent)
+DeviceCheck::DeviceCheck(QWidget* parent) : FramelessCheckWindow(parent)
 {
-    setObjectName(QStringLiteral("DeviceCheck"));
-    setAttribute(Qt::WA_DeleteOnClose);
-    setAttribute(Qt::WA_StyledBackground, true);
-    setWindowFlags(Qt::FramelessWindowHint | Qt::Window);
-    setWindowModality(Qt::ApplicationModal);
-    setWindowTitle(QStringLiteral("Kezora"));
-    setFixedSize(614, 480);
-    setStyleSheet(QStringLiteral("#DeviceCheck{background-color:#FFFFFF;}"));
+    DeviceCheckParts::setUpWindow(this, "DeviceCheck", 480);
 
     auto* titleBar = new QWidget(this);
     titleBar->setObjectName(QStringLiteral("deviceTitleBar"));
@@ -167,22 +160,4 @@ void DeviceCheck::slot_btnSelectCheck()
             result = new CheckFail(m_bCameraOk, m_bAudioOutOk, m_bMicphoneOk);
         result->show();
     }
-}
-
-void DeviceCheck::mousePressEvent(QMouseEvent* event)
-{
-    DeviceCheckParts::dragPress(event, m_dragStartPos, m_bDragging);
-    QWidget::mousePressEvent(event);
-}
-
-void DeviceCheck::mouseMoveEvent(QMouseEvent* event)
-{
-    DeviceCheckParts::dragMove(this, event, m_dragStartPos, m_bDragging);
-    QWidget::mouseMoveEvent(event);
-}
-
-void DeviceCheck::mouseReleaseEvent(QMouseEvent* event)
-{
-    DeviceCheckParts::dragRelease(event, m_bDragging);
-    QWidget::mouseReleaseEvent(event);
 }

@@ -1,7 +1,6 @@
 #pragma once
 
-#include <QPoint>
-#include <QWidget>
+#include "FramelessCheckWindow.h"
 
 #include "AudioOutCheckWidget.h"
 #include "CameraCheckWidget.h"
@@ -11,7 +10,7 @@ class QPushButton;
 
 // The device-check window: camera, speaker and microphone pages in turn,
 // each answered "有问题" or "正常", then a result window.
-class DeviceCheck : public QWidget
+class DeviceCheck : public FramelessCheckWindow
 {
     Q_OBJECT
 public:
@@ -33,13 +32,4 @@ public:
 
 public slots:
     void slot_btnSelectCheck();
-
-protected:
-    void mousePressEvent(QMouseEvent* event) override;
-    void mouseMoveEvent(QMouseEvent* event) override;
-    void mouseReleaseEvent(QMouseEvent* event) override;
-
-private:
-    QPoint m_dragStartPos;
-    bool m_bDragging = false;
 };

@@ -4,7 +4,6 @@
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QMouseEvent>
 #include <QPushButton>
 #include <QVBoxLayout>
 
@@ -188,7 +187,7 @@ QPushButton* confirmButton(QWidget* window)
     return button;
 }
 
-void setUpResultWindow(QWidget* window, const char* objectName, int height)
+void setUpWindow(QWidget* window, const char* objectName, int height)
 {
     window->setObjectName(QString::fromLatin1(objectName));
     window->setAttribute(Qt::WA_DeleteOnClose);
@@ -198,28 +197,6 @@ void setUpResultWindow(QWidget* window, const char* objectName, int height)
     window->setWindowTitle(QStringLiteral("Kezora"));
     window->setFixedSize(614, height);
     window->setStyleSheet(QStringLiteral("#%1{background-color:#FFFFFF;}").arg(QString::fromLatin1(objectName)));
-}
-
-void dragPress(QMouseEvent* event, QPoint& dragStartPos, bool& dragging)
-{
-    if (event->button() == Qt::LeftButton) {
-        dragging = true;
-        dragStartPos = event->globalPos();
-    }
-}
-
-void dragMove(QWidget* window, QMouseEvent* event, QPoint& dragStartPos, bool dragging)
-{
-    if (dragging && (event->buttons() & Qt::LeftButton)) {
-        window->move(window->pos() + (event->globalPos() - dragStartPos));
-        dragStartPos = event->globalPos();
-    }
-}
-
-void dragRelease(QMouseEvent* event, bool& dragging)
-{
-    if (event->button() == Qt::LeftButton)
-        dragging = false;
 }
 
 } // namespace DeviceCheckParts

@@ -1,9 +1,7 @@
 #pragma once
 // Pieces shared by the device check, its three pages and its two result
-// windows: page rows, device lists, result-window chrome and the drag of a
-// frameless window.
+// windows: page rows, device lists and result-window chrome.
 
-#include <QPoint>
 #include <QString>
 #include <vector>
 
@@ -13,7 +11,6 @@ class QBoxLayout;
 class QComboBox;
 class QFrame;
 class QHBoxLayout;
-class QMouseEvent;
 class QPushButton;
 class QWidget;
 
@@ -46,12 +43,7 @@ QFrame* horizontalLine(QWidget* parent, int width, const char* style);
 QWidget* resultTitleBar(QWidget* window, const char* objectName);
 QHBoxLayout* statusRow(QWidget* window, bool cameraOk, bool audioOutOk, bool micphoneOk);
 QPushButton* confirmButton(QWidget* window);
-// Frameless, application-modal, deleted on close, white.
-void setUpResultWindow(QWidget* window, const char* objectName, int height);
-
-// Dragging a frameless window by its own mouse handlers.
-void dragPress(QMouseEvent* event, QPoint& dragStartPos, bool& dragging);
-void dragMove(QWidget* window, QMouseEvent* event, QPoint& dragStartPos, bool dragging);
-void dragRelease(QMouseEvent* event, bool& dragging);
+// A device-check window: frameless, application-modal, deleted on close, white, 614 wide.
+void setUpWindow(QWidget* window, const char* objectName, int height);
 
 } // namespace DeviceCheckParts
