@@ -17,6 +17,7 @@
 #include "CheckSuccess.h"
 #include "Config.h"
 #include "DeviceCheck.h"
+#include "LoginWidget.h"
 #include "ZegoKitControl.h"
 
 using namespace ZEGO::EXPRESS;
@@ -491,6 +492,20 @@ private slots:
         QVERIFY(check->m_pCameraCheckWidget->isVisible());
         QVERIFY(check->m_pMicphoneCheckWidget->isHidden());
         QVERIFY(isCurrentEntry(check->m_pCameraNavBtn));
+    }
+
+    void loginWindowOffersTheDeviceCheck()
+    {
+        LoginWidget login;
+        login.show();
+        QPushButton* entry = login.deviceCheckButton();
+        QCOMPARE(entry->text(), QStringLiteral("设备检测"));
+        QTest::mouseClick(entry, Qt::LeftButton);
+        QPointer<DeviceCheck> check = kezApp::self()->m_pDeviceCheck;
+        QVERIFY(check && check->isVisible());
+        QTest::mouseClick(entry, Qt::LeftButton);
+        QCOMPARE(kezApp::self()->m_pDeviceCheck.data(), check.data());
+        QCOMPARE(topLevels<DeviceCheck>().size(), 1);
     }
 
     void windowsAreDraggedByTheLeftButton()
