@@ -106,6 +106,18 @@ LoginWidget::LoginWidget(QWidget* parent) : QWidget(parent)
     auto* topRow = new QHBoxLayout;
     topRow->setContentsMargins(2, 2, 2, 2);
     topRow->setSpacing(5);
+    // Where the student first reaches the device check, before any lesson.
+    m_pBtnDeviceCheck = new QPushButton(QStringLiteral("设备检测"), this);
+    m_pBtnDeviceCheck->setCursor(Qt::PointingHandCursor);
+    m_pBtnDeviceCheck->setStyleSheet(QStringLiteral("QPushButton{color:#3A5EAA;background-color:#FFFFFF;border:none;"
+                                                    "font-size:13px;font-family:Microsoft YaHei;}"
+                                                    "QPushButton:hover{text-decoration:underline;}"));
+    connect(m_pBtnDeviceCheck, &QPushButton::clicked, this, [] {
+        if (kezApp* app = kezApp::self())
+            app->openDeviceCheck();
+    });
+    topRow->addSpacing(12);
+    topRow->addWidget(m_pBtnDeviceCheck);
     topRow->addStretch();
     topRow->addWidget(minButton);
     topRow->addSpacing(5);

@@ -33,6 +33,7 @@ public:
     QPushButton* sendCodeButton() const { return m_pBtnSendCode; }
     QLabel* countdownLabel() const { return m_pCountdownLabel; }
     QPushButton* loginButton() const { return m_pBtnLogin; }
+    QPushButton* deviceCheckButton() const { return m_pBtnDeviceCheck; }
 
 public slots:
     void slot_btnSendCodeAction();
@@ -62,6 +63,7 @@ private:
     QPushButton* m_pBtnSendCode = nullptr;
     QLabel* m_pCountdownLabel = nullptr;
     QPushButton* m_pBtnLogin = nullptr;
+    QPushButton* m_pBtnDeviceCheck = nullptr;
     QPoint m_lastPos;
     bool m_bPressed = false;
     QTimer* m_pCountdownTimer = nullptr;
