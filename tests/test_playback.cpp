@@ -1,12 +1,14 @@
 // The recorded-lesson window against the kit's scripted media player: the
 // segment list, play and pause, progress and time texts across segments,
-// seeking, volume, network notices, the watched-time report, no engine.
+// seeking, volume, network notices, the watched-time report, no engine; and
+// one recording of the local service played by the real (Qt Multimedia) player.
 
 #include <QAction>
 #include <QLabel>
 #include <QMenu>
 #include <QPushButton>
 #include <QSlider>
+#include <QStandardPaths>
 #include <QTimer>
 #include <QtTest>
 
@@ -69,7 +71,15 @@ class TestPlayback : public QObject
 
 private:
     ClassroomService m_service;
+    bool m_bServiceStarted = false;
     quint32 m_clock = 0;
+
+    bool startService()
+    {
+        if (!m_bServiceStarted)
+            m_bServiceStarted = !m_service.startSignedIn().isEmpty();
+        return m_bServiceStarted;
+    }
 
     // Opens the window on a URL list with a scripted player of the given
     // segment length and runs the load to its end.
@@ -408,9 +418,35 @@ private slots:
         QCOMPARE(toastText(), QString());
     }
 
+    void playsRealRecordingFromTheService()
+    {
+        if (QStandardPaths::findExecutable(QStringLiteral("gst-launch-1.0")).isEmpty())
+            QSKIP("gst-launch-1.0 is not installed: the service has no recordings to serve");
+        QVERIFY(startService());
+        const QString url = m_service.baseUrl() + QStringLiteral("/media/recording-4001-%1.webm");
+        ZegoKitControl::setScriptedMediaPlayer(false);
+        LivePlayback* window = open(QStringLiteral("[\"%1\",\"%2\"]").arg(url.arg(1), url.arg(2)));
+        ZegoKitControl::setScriptedMediaPlayer(true);
+        QVERIFY(!scripted(window));
+
+        QTRY_VERIFY_WITH_TIMEOUT(window->m_bLoaded, 20000);
+        QTRY_COMPARE_WITH_TIMEOUT(window->m_pPlayer->getCurrentState(), ZEGO_MEDIA_PLAYER_STATE_PLAYING, 20000);
+        QCOMPARE(window->m_pTotalTimeLabel->text(), QStringLiteral("00:00:10"));
+        // Drag to the last second; the second segment follows by itself.
+        window->slot_playerSliderPressed();
+        window->slot_playerSliderMoveChanged(9000);
+        window->slot_playerSliderReleased();
+        // Within the 10 s segment's own length only if the seek took.
+        QTRY_COMPARE_WITH_TIMEOUT(window->m_nCurrentIndex, 1, 7000);
+        QCOMPARE(window->m_pPlaySegmentWidget->m_pSegmentNameLabel->text(), QStringLiteral("视频2"));
+        QTRY_VERIFY_WITH_TIMEOUT(window->m_bLoaded, 20000);
+        QTRY_COMPARE_WITH_TIMEOUT(window->m_pPlayer->getCurrentState(), ZEGO_MEDIA_PLAYER_STATE_PLAYING, 20000);
+        QVERIFY(window->m_pPlayer->getCurrentProgress() < 9000);
+    }
+
     void closeReportsWatchedTimeOnce()
     {
-        QVERIFY(!m_service.startSignedIn().isEmpty());
+        QVERIFY(startService());
         m_clock = 1800000000u;
         kezApp::setSecondsClockForTest([this] { return m_clock; });
         kezApp* app = kezApp::self();
