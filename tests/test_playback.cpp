@@ -476,6 +476,23 @@ private slots:
         QCOMPARE(m_service.requests(kPlayback).size(), 1);
     }
 
+    void titleAreaDragsAndDoubleClickMaximizes()
+    {
+        LivePlayback* window = open(urlList(1));
+        window->move(100, 100);
+        QTest::mousePress(window, Qt::LeftButton, Qt::NoModifier, QPoint(600, 20));
+        QMouseEvent move(QEvent::MouseMove, QPoint(650, 50), window->mapToGlobal(QPoint(650, 50)), Qt::LeftButton,
+                         Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(window, &move);
+        QTest::mouseRelease(window, Qt::LeftButton, Qt::NoModifier, QPoint(650, 50));
+        QCOMPARE(window->pos(), QPoint(150, 130));
+
+        emit window->m_pTitleBar->signal_doubleClick();
+        QVERIFY(window->isMaximized());
+        emit window->m_pTitleBar->signal_doubleClick();
+        QVERIFY(!window->isMaximized());
+    }
+
     void noEngineNoCrash()
     {
         stopEngine();
