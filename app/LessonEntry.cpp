@@ -86,7 +86,7 @@ void kezApp::openLivePlayback(const QString& lessonInfoId, const QString& lesson
     m_strLessonInfoId = lessonInfoId;
     m_enterTime = currentSeconds();
     m_playbackAttendance = {lessonPackageId, lessonInfoId, static_cast<quint32>(m_enterTime)};
-    m_pLivePlayback->setWindowTitle(lessonName);
+    m_pLivePlayback->m_pTitleBar->m_pTitleLabel->setText(lessonName);
 }
 
 void kezApp::beginLessonAttendance(bool noReport, const QString& lessonPackageId, const QString& lessonInfoId)

@@ -12,6 +12,7 @@
 #include "DeploySettings.h"
 #include "DeviceCheck.h"
 #include "Globals.h"
+#include "LivePlayback.h"
 #include "LoginWidget.h"
 #include "UpdateManager.h"
 
@@ -82,6 +83,9 @@ kezApp::~kezApp()
     closeAndDelete(m_pLoginWidget);
     closeAndDelete(m_pCourseListWidget);
     closeAndDelete(m_pDeviceCheck);
+
+    // The engine owns the playback window's media player: the window goes first.
+    delete m_pLivePlayback.data();
 
     if (m_pEngine) {
         ZegoExpressSDK::destroyEngine(m_pEngine, [] { qDebug() << "destroyEngine succees"; });

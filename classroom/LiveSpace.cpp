@@ -13,6 +13,7 @@
 #include "CallBackEventCustom.h"
 #include "CustomMsgBox.h"
 #include "CustomTitleBar.h"
+#include "DarkWindowChrome.h"
 #include "CustomVideoRenderer.h"
 #include "EmojiWidget.h"
 #include "FrameBuffer.h"
@@ -184,16 +185,7 @@ LiveSpace::LiveSpace(int mode, QWidget* parent) : QWidget(parent), m_nMode(mode)
     connect(m_pRefreshBtn, &QPushButton::clicked, m_pWebPageWidget, &WebPageWidget::refreshPage);
     connect(m_pSubmitBtn, &QPushButton::clicked, this, &LiveSpace::slot_submitTamble);
     connect(m_pTitleBar, &CustomTitleBar::signal_btnCloseClick, this, &LiveSpace::openCloseConfirmation);
-    connect(m_pTitleBar, &CustomTitleBar::signal_btnMinClick, this, &QWidget::showMinimized);
-    connect(m_pTitleBar, &CustomTitleBar::signal_btnMaxClick, this, &QWidget::showMaximized);
-    connect(m_pTitleBar, &CustomTitleBar::signal_btnNormalClick, this, &QWidget::showNormal);
-    connect(m_pTitleBar, &CustomTitleBar::signal_doubleClick, this, [this] {
-        if (isMaximized())
-            showNormal();
-        else
-            showMaximized();
-        m_pTitleBar->slot_btnMaxClick();
-    });
+    DarkWindowChrome::connectTitleBar(this, m_pTitleBar);
 
     if (m_nMode == 0)
         initLiveRoom();
@@ -411,52 +403,24 @@ void LiveSpace::setTamblePageVisible(bool show)
 void LiveSpace::openCloseConfirmation()
 {
     delete m_pCloseMsgBox.data();
-    m_pCloseMsgBox = new CustomMsgBox(m_nMode == 0 ? QStringLiteral("确认关闭直播间吗？") : QString());
-    CustomMsgBox* box = m_pCloseMsgBox.data();
-    connect(box, &CustomMsgBox::signal_btnOkClick, this, [this, box] {
-        box->close();
-        close();
-    });
-    connect(box, &CustomMsgBox::signal_btnCancelClick, box, &QWidget::close);
-    box->show();
+    m_pCloseMsgBox = DarkWindowChrome::openCloseBox(this, m_nMode == 0 ? QStringLiteral("确认关闭直播间吗？") : QString());
 }
 
 void LiveSpace::mousePressEvent(QMouseEvent* event)
 {
-    if (event->button() == Qt::LeftButton) {
-        if (QWidget* popup = m_pTitleBar->settingPopup())
-            popup->close();
-        if (event->pos().y() < 48) {
-            m_bDragging = true;
-            m_dragStartPos = event->globalPos();
-        }
-    }
+    DarkWindowChrome::mousePress(this, m_pTitleBar, event, m_dragStartPos, m_bDragging);
     QWidget::mousePressEvent(event);
 }
 
 void LiveSpace::mouseMoveEvent(QMouseEvent* event)
 {
-    if (m_bDragging && (event->buttons() & Qt::LeftButton)) {
-        const QPoint now = event->globalPos();
-        if (isMaximized()) {
-            const QPoint delta = now - m_dragStartPos;
-            if (qAbs(delta.x()) <= 5 && qAbs(delta.y()) <= 5) {
-                m_dragStartPos = now;
-                return;
-            }
-            showNormal();
-            m_pTitleBar->slot_btnMaxClick();
-        }
-        move(pos() + (now - m_dragStartPos));
-        m_dragStartPos = now;
-    }
-    QWidget::mouseMoveEvent(event);
+    if (DarkWindowChrome::mouseMove(this, m_pTitleBar, event, m_dragStartPos, m_bDragging))
+        QWidget::mouseMoveEvent(event);
 }
 
 void LiveSpace::mouseReleaseEvent(QMouseEvent* event)
 {
-    if (event->button() == Qt::LeftButton)
-        m_bDragging = false;
+    DarkWindowChrome::mouseRelease(event, m_bDragging);
     QWidget::mouseReleaseEvent(event);
 }
 

@@ -29,6 +29,7 @@ except ImportError:  # a non-Debian python3 first on PATH: use Debian's
     raise
 
 from avrooms import AvRooms
+from recordings import Recordings
 
 JOURNAL_LIMIT = 50000
 HERE = os.path.dirname(os.path.abspath(__file__))
@@ -94,6 +95,7 @@ class Service:
         self.faults = []
         self.today = datetime.date.today()
         self.av = AvRooms(fixture, self.journal)
+        self.recordings = Recordings()
 
     # ------------------------------------------------------------ fixture views
     def base(self, request):
@@ -371,6 +373,10 @@ class Service:
         name = request.match_info["name"]
         if name.endswith(".png"):
             return web.Response(body=png_bytes(name), content_type="image/png")
+        if name.endswith(".webm"):
+            path = await self.recordings.path(name)
+            if path:
+                return web.FileResponse(path, headers={"Content-Type": "video/webm"})
         return web.Response(status=404)
 
     async def download(self, request):

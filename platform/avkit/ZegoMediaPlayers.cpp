@@ -1,6 +1,9 @@
 #include "ZegoMediaPlayers.h"
 
 #include <QMediaPlayer>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QTemporaryFile>
 #include <QUrl>
 #include <QVBoxLayout>
 #include <QVideoWidget>
@@ -101,7 +104,12 @@ ZegoQtMediaPlayer::ZegoQtMediaPlayer() : m_pPlayer(std::make_unique<QMediaPlayer
 
 ZegoQtMediaPlayer::~ZegoQtMediaPlayer()
 {
+    if (QNetworkReply* download = m_pDownload) {
+        m_pDownload = nullptr; // its finish then changes nothing
+        download->abort();
+    }
     m_pPlayer->stop();
+    m_pPlayer->setMedia(QMediaContent());
     delete m_pVideoWidget.data();
 }
 
@@ -109,7 +117,43 @@ void ZegoQtMediaPlayer::loadResource(const std::string& path, ZegoMediaPlayerLoa
 {
     m_loadCallback = std::move(callback);
     m_state = ZEGO_MEDIA_PLAYER_STATE_NO_PLAY;
-    m_pPlayer->setMedia(resourceUrl(path));
+    if (m_pDownload) {
+        QNetworkReply* previous = m_pDownload;
+        m_pDownload = nullptr;
+        previous->abort();
+        previous->deleteLater();
+    }
+    const QUrl url = resourceUrl(path);
+    if (url.scheme() != QLatin1String("http") && url.scheme() != QLatin1String("https")) {
+        m_pPlayer->setMedia(url);
+        return;
+    }
+    m_pPlayer->setMedia(QMediaContent());
+    if (!m_pNetwork)
+        m_pNetwork = std::make_unique<QNetworkAccessManager>();
+    QNetworkReply* reply = m_pNetwork->get(QNetworkRequest(url));
+    m_pDownload = reply;
+    QObject::connect(reply, &QNetworkReply::finished, &m_context, [this, reply] { finishDownload(reply); });
+}
+
+void ZegoQtMediaPlayer::finishDownload(QNetworkReply* reply)
+{
+    reply->deleteLater();
+    if (reply != m_pDownload)
+        return; // a later load took its place
+    m_pDownload = nullptr;
+    auto file = std::make_unique<QTemporaryFile>();
+    const bool saved = reply->error() == QNetworkReply::NoError && file->open() &&
+                       file->write(reply->readAll()) >= 0 && file->flush();
+    if (!saved) {
+        if (m_loadCallback) {
+            postCompletion(m_loadCallback, kLoadFailed);
+            m_loadCallback = nullptr;
+        }
+        return;
+    }
+    m_pPlayer->setMedia(QUrl::fromLocalFile(file->fileName()));
+    m_pDownloadedFile = std::move(file); // the previous file goes once the player has let go of it
 }
 
 void ZegoQtMediaPlayer::start()

@@ -9,6 +9,9 @@
 #include "ZegoExpressSDK.h"
 
 class QMediaPlayer;
+class QNetworkAccessManager;
+class QNetworkReply;
+class QTemporaryFile;
 class QVideoWidget;
 
 namespace ZEGO {
@@ -49,7 +52,14 @@ public:
     unsigned long long getCurrentProgress() override;
 
 private:
+    void finishDownload(QNetworkReply* reply);
+
     std::unique_ptr<QMediaPlayer> m_pPlayer;
+    // HTTP recordings are fetched whole before playing: Qt's GStreamer back
+    // end does not seek in an HTTP stream.
+    std::unique_ptr<QNetworkAccessManager> m_pNetwork;
+    QPointer<QNetworkReply> m_pDownload;
+    std::unique_ptr<QTemporaryFile> m_pDownloadedFile;
     QPointer<QVideoWidget> m_pVideoWidget;
     ZegoMediaPlayerLoadResourceCallback m_loadCallback;
     bool m_bBuffering = false;

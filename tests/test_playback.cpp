@@ -1,0 +1,519 @@
+// The recorded-lesson window against the kit's scripted media player: the
+// segment list, play and pause, progress and time texts across segments,
+// seeking, volume, network notices, the watched-time report, no engine; and
+// one recording of the local service played by the real (Qt Multimedia) player.
+
+#include <QAction>
+#include <QLabel>
+#include <QMenu>
+#include <QPushButton>
+#include <QSlider>
+#include <QStandardPaths>
+#include <QTimer>
+#include <QtTest>
+
+#include "AvKitFixture.h"
+#include "ClassroomService.h"
+#include "CustomMsgBox.h"
+#include "CustomTitleBar.h"
+#include "LivePlayback.h"
+#include "PlaySegmentWidget.h"
+#include "ToastWidget.h"
+#include "ZegoKitControl.h"
+#include "ZegoMediaPlayers.h"
+
+using namespace ZEGO::EXPRESS;
+using namespace AvKitFixture;
+
+namespace {
+
+const QString kPlayback = QStringLiteral("/operation-admin/student-learn/create/sendStudenPlaybackData");
+const QString kLoadFailed = QStringLiteral("视频文件加载失败");
+
+QString toastText()
+{
+    const QLabel* label = ToastWidget::instance()->textLabel();
+    return label ? label->text() : QString();
+}
+
+QString urlList(int count, const QString& prefix = QStringLiteral("http://127.0.0.1/media/seg-"))
+{
+    QStringList items;
+    for (int i = 1; i <= count; ++i)
+        items << QStringLiteral("\"%1%2.webm\"").arg(prefix).arg(i);
+    return QStringLiteral("[%1]").arg(items.join(QLatin1Char(',')));
+}
+
+QString segmentUrl(int number)
+{
+    return QStringLiteral("http://127.0.0.1/media/seg-%1.webm").arg(number);
+}
+
+QStringList checkedEntries(const LivePlayback* window)
+{
+    QStringList checked;
+    for (QAction* action : window->m_pSegmentMenu->actions())
+        if (action->isChecked())
+            checked << action->text();
+    return checked;
+}
+
+bool showsPlaying(const LivePlayback* window)
+{
+    return window->m_pPlayBtn->styleSheet().contains(QLatin1String("btnPlayback_playing.png"));
+}
+
+} // namespace
+
+class TestPlayback : public QObject
+{
+    Q_OBJECT
+
+private:
+    ClassroomService m_service;
+    bool m_bServiceStarted = false;
+    quint32 m_clock = 0;
+
+    bool startService()
+    {
+        if (!m_bServiceStarted)
+            m_bServiceStarted = !m_service.startSignedIn().isEmpty();
+        return m_bServiceStarted;
+    }
+
+    // Opens the window on a URL list with a scripted player of the given
+    // segment length and runs the load to its end.
+    LivePlayback* open(const QString& urls, unsigned long long durationMs = 60000)
+    {
+        kezApp* app = kezApp::self();
+        app->m_strPlaybackUrls = urls;
+        auto* window = new LivePlayback(1, nullptr);
+        app->m_pLivePlayback = window;
+        window->resize(1400, 768);
+        window->show();
+        // The load's completion is still queued and reads the duration when it runs.
+        ZegoKitControl::scriptSetDuration(window->m_pPlayer, durationMs);
+        settle();
+        return window;
+    }
+
+    // Runs the kit's events and what they cause in turn (a load completion
+    // starts the player, whose state event follows).
+    static void settle()
+    {
+        for (int i = 0; i < 4; ++i)
+            drainEvents();
+    }
+
+    static ZegoScriptedMediaPlayer* scripted(LivePlayback* window)
+    {
+        return dynamic_cast<ZegoScriptedMediaPlayer*>(window->m_pPlayer);
+    }
+
+    // Plays on the virtual clock and lets one progress tick pass.
+    static void play(LivePlayback* window, unsigned long long ms)
+    {
+        ZegoKitControl::scriptAdvance(window->m_pPlayer, ms);
+        settle();
+        window->slot_playbackTimeUpdate();
+    }
+
+private slots:
+    void initTestCase()
+    {
+        QVERIFY(startEngine());
+        ZegoKitControl::setScriptedMediaPlayer(true);
+    }
+
+    void init()
+    {
+        if (QLabel* label = ToastWidget::instance()->textLabel())
+            label->clear();
+    }
+
+    void cleanup()
+    {
+        delete kezApp::self()->m_pLivePlayback.data();
+        settle();
+        kezApp::setSecondsClockForTest(nullptr);
+    }
+
+    void segmentList_data()
+    {
+        QTest::addColumn<QString>("urls");
+        QTest::addColumn<QStringList>("entries");
+        QTest::addColumn<bool>("segmentBarShown");
+        QTest::addColumn<bool>("player");
+        QTest::addColumn<QString>("toast");
+        QTest::addColumn<QString>("firstLoaded");
+
+        const QStringList none;
+        const QString one = segmentUrl(1);
+        QTest::newRow("malformed") << "[\"http://a/1.webm\"" << none << true << false << QString() << QString();
+        QTest::newRow("not text") << "视频" << none << true << false << QString() << QString();
+        QTest::newRow("empty list") << "[]" << none << true << false << kLoadFailed << QString();
+        QTest::newRow("object") << "{\"a\":1}" << none << true << false << kLoadFailed << QString();
+        QTest::newRow("one") << urlList(1) << QStringList{"视频1"} << false << true << QString() << one;
+        QTest::newRow("three") << urlList(3) << QStringList{"视频1", "视频2", "视频3"} << true << true << QString()
+                               << one;
+        // A non-text element is an empty URL: its load fails with the notice.
+        QTest::newRow("number first") << QStringLiteral("[7,\"%1\"]").arg(one) << QStringList{"视频1", "视频2"}
+                                       << true << true << QString() << QString();
+    }
+
+    void segmentList()
+    {
+        QFETCH(QString, urls);
+        QFETCH(QStringList, entries);
+        QFETCH(bool, segmentBarShown);
+        QFETCH(bool, player);
+        QFETCH(QString, toast);
+        QFETCH(QString, firstLoaded);
+
+        LogCapture log;
+        LivePlayback* window = open(urls);
+        QStringList texts;
+        for (QAction* action : window->m_pSegmentMenu->actions())
+            texts << action->text();
+        QCOMPARE(texts, entries);
+        if (!entries.isEmpty())
+            QCOMPARE(checkedEntries(window), QStringList{"视频1"});
+        QCOMPARE(window->m_pPlaySegmentWidget->isVisibleTo(window), segmentBarShown);
+        QCOMPARE(window->m_pPlayer != nullptr, player);
+        QCOMPARE(window->m_pPlaybackTimer && window->m_pPlaybackTimer->isActive(), player);
+        if (entries.isEmpty() && toast.isEmpty())
+            QVERIFY(log.contains(QStringLiteral("parse error")));
+        if (player) {
+            QCOMPARE(QString::fromStdString(scripted(window)->m_strLoaded), firstLoaded);
+            QCOMPARE(scripted(window)->m_pCanvasView, reinterpret_cast<void*>(window->m_teachAreaView->winId()));
+        }
+        QCOMPARE(toastText(), toast);
+    }
+
+    void failedLoadDoesNotPlay()
+    {
+        LivePlayback* window = open(urlList(2), 30000);
+        play(window, 5000);
+        ZegoKitControl::scriptSetDuration(window->m_pPlayer, 60000);
+        ZegoKitControl::scriptSetLoadResult(window->m_pPlayer, 1008001);
+        window->m_pSegmentMenu->actions().at(1)->trigger();
+        settle();
+        QCOMPARE(toastText(), kLoadFailed);
+        QVERIFY(!window->m_bLoaded);
+        QVERIFY(window->m_pPlayer->getCurrentState() != ZEGO_MEDIA_PLAYER_STATE_PLAYING);
+        QCOMPARE(window->m_pTotalTimeLabel->text(), QStringLiteral("00:00:30"));
+        window->slot_playbackTimeUpdate();
+        QCOMPARE(window->m_pCurTimeLabel->text(), QStringLiteral("00:00:05")); // not updated while not loaded
+
+        // A segment that loads plays again.
+        ZegoKitControl::scriptSetLoadResult(window->m_pPlayer, 0);
+        window->m_pSegmentMenu->actions().at(0)->trigger();
+        settle();
+        QVERIFY(window->m_bLoaded);
+        QCOMPARE(window->m_pPlayer->getCurrentState(), ZEGO_MEDIA_PLAYER_STATE_PLAYING);
+        QCOMPARE(window->m_pTotalTimeLabel->text(), QStringLiteral("00:01:00"));
+    }
+
+    void playAndPause()
+    {
+        LivePlayback* window = open(urlList(2));
+        QCOMPARE(window->m_pPlayer->getCurrentState(), ZEGO_MEDIA_PLAYER_STATE_PLAYING);
+        QVERIFY(window->m_bPlaying);
+        QVERIFY(showsPlaying(window));
+
+        QTest::mouseClick(window->m_pPlayBtn, Qt::LeftButton);
+        settle();
+        QCOMPARE(window->m_pPlayer->getCurrentState(), ZEGO_MEDIA_PLAYER_STATE_PAUSING);
+        QVERIFY(!window->m_bPlaying);
+        QVERIFY(!showsPlaying(window));
+        play(window, 5000); // a paused player does not move
+        QCOMPARE(window->m_pCurTimeLabel->text(), QStringLiteral("00:00:00"));
+
+        QTest::mouseClick(window->m_pPlayBtn, Qt::LeftButton);
+        settle();
+        QCOMPARE(window->m_pPlayer->getCurrentState(), ZEGO_MEDIA_PLAYER_STATE_PLAYING);
+        QVERIFY(showsPlaying(window));
+    }
+
+    void progressAndTimesAcrossSegments()
+    {
+        LivePlayback* window = open(urlList(3), 3725000); // 01:02:05 a segment
+        QCOMPARE(window->m_pTotalTimeLabel->text(), QStringLiteral("01:02:05"));
+        play(window, 61000);
+        QCOMPARE(window->m_pCurTimeLabel->text(), QStringLiteral("00:01:01"));
+        QCOMPARE(window->m_pProgressSlider->value(), 163); // 61000 * 10000 / 3725000
+
+        // The end of segment 1 of 3 loads segment 2.
+        play(window, 3725000);
+        QCOMPARE(QString::fromStdString(scripted(window)->m_strLoaded), segmentUrl(2));
+        QCOMPARE(window->m_pPlaySegmentWidget->m_pSegmentNameLabel->text(), QStringLiteral("视频2"));
+        QCOMPARE(checkedEntries(window), QStringList{"视频2"});
+        QCOMPARE(window->m_pPlayer->getCurrentState(), ZEGO_MEDIA_PLAYER_STATE_PLAYING);
+        window->slot_playbackTimeUpdate();
+        QCOMPARE(window->m_pCurTimeLabel->text(), QStringLiteral("00:00:00"));
+        QCOMPARE(window->m_pProgressSlider->value(), 0);
+        play(window, 3599000);
+        QCOMPARE(window->m_pCurTimeLabel->text(), QStringLiteral("00:59:59"));
+
+        // The last segment stays ended; the play button starts it again at 0.
+        play(window, 3725000);
+        play(window, 3725000);
+        QCOMPARE(QString::fromStdString(scripted(window)->m_strLoaded), segmentUrl(3));
+        QCOMPARE(window->m_pPlayer->getCurrentState(), ZEGO_MEDIA_PLAYER_STATE_PLAY_ENDED);
+        QVERIFY(!window->m_bPlaying);
+        QVERIFY(!showsPlaying(window));
+        QTest::mouseClick(window->m_pPlayBtn, Qt::LeftButton);
+        settle();
+        QCOMPARE(window->m_pPlayer->getCurrentState(), ZEGO_MEDIA_PLAYER_STATE_PLAYING);
+        QCOMPARE(window->m_pPlayer->getCurrentProgress(), 0ull);
+        QVERIFY(showsPlaying(window));
+        window->slot_playbackTimeUpdate();
+        QCOMPARE(window->m_pProgressSlider->value(), 0);
+    }
+
+    void repeatedUrlDoesNotLoopForever()
+    {
+        const QString a = segmentUrl(1);
+        const QString b = segmentUrl(2);
+        LivePlayback* window = open(QStringLiteral("[\"%1\",\"%2\",\"%1\"]").arg(a, b), 10000);
+        QStringList loaded;
+        for (int i = 0; i < 4; ++i) {
+            loaded << QString::fromStdString(scripted(window)->m_strLoaded);
+            play(window, 10000);
+        }
+        QCOMPARE(loaded, (QStringList{a, b, a, a}));
+        QCOMPARE(window->m_pPlayer->getCurrentState(), ZEGO_MEDIA_PLAYER_STATE_PLAY_ENDED);
+        QCOMPARE(checkedEntries(window), QStringList{"视频3"});
+    }
+
+    void menuChoosesSegment_data()
+    {
+        QTest::addColumn<int>("count");
+        QTest::addColumn<int>("chosen");
+        QTest::newRow("third of three") << 3 << 3;
+        QTest::newRow("first after start") << 3 << 1;
+        QTest::newRow("beyond fifty") << 51 << 51;
+    }
+
+    void menuChoosesSegment()
+    {
+        QFETCH(int, count);
+        QFETCH(int, chosen);
+        LivePlayback* window = open(urlList(count));
+        play(window, 20000);
+        window->m_pSegmentMenu->actions().at(chosen - 1)->trigger();
+        settle();
+        const QString name = QStringLiteral("视频%1").arg(chosen);
+        QCOMPARE(QString::fromStdString(scripted(window)->m_strLoaded), segmentUrl(chosen));
+        QCOMPARE(window->m_pPlaySegmentWidget->m_pSegmentNameLabel->text(), name);
+        QCOMPARE(checkedEntries(window), QStringList{name});
+        QCOMPARE(window->m_pPlayer->getCurrentProgress(), 0ull);
+        QCOMPARE(window->m_pPlayer->getCurrentState(), ZEGO_MEDIA_PLAYER_STATE_PLAYING);
+    }
+
+    void segmentMenuOpensAboveTheBar()
+    {
+        LivePlayback* window = open(urlList(3));
+        const QPoint at = window->segmentMenuPos();
+        QCOMPARE(at.x(), window->m_pPlaySegmentWidget->mapToGlobal(QPoint(0, 0)).x());
+        QCOMPARE(at.y(), window->geometry().top() + window->height() - 51 * 3 - 58);
+
+        bool shown = false;
+        QTimer::singleShot(0, window->m_pSegmentMenu, [window, &shown] {
+            shown = window->m_pSegmentMenu->isVisible();
+            window->m_pSegmentMenu->close();
+        });
+        QTest::mouseClick(window->m_pPlaySegmentWidget, Qt::LeftButton);
+        QVERIFY(shown);
+    }
+
+    void clickOnProgressBarSeeks()
+    {
+        LivePlayback* window = open(urlList(1), 80000);
+        QSlider* bar = window->m_pProgressSlider;
+        QCOMPARE(bar->width(), 1400);
+        QTest::mousePress(bar, Qt::LeftButton, Qt::NoModifier, QPoint(350, bar->height() / 2));
+        QCOMPARE(bar->value(), 2500);
+        QCOMPARE(window->m_nSliderValue, 2500);
+        QCOMPARE(window->m_pCurTimeLabel->text(), QStringLiteral("00:00:20"));
+        QTest::mouseRelease(bar, Qt::LeftButton, Qt::NoModifier, QPoint(350, bar->height() / 2));
+        settle();
+        QCOMPARE(window->m_pPlayer->getCurrentProgress(), 20000ull);
+        QCOMPARE(window->m_pPlayer->getCurrentState(), ZEGO_MEDIA_PLAYER_STATE_PLAYING);
+        play(window, 1000);
+        QCOMPARE(window->m_pCurTimeLabel->text(), QStringLiteral("00:00:21"));
+    }
+
+    void dragSeeks_data()
+    {
+        QTest::addColumn<bool>("fromEnd");
+        QTest::newRow("while playing") << false;
+        QTest::newRow("after the end") << true;
+    }
+
+    void dragSeeks()
+    {
+        QFETCH(bool, fromEnd);
+        LivePlayback* window = open(urlList(1), 80000);
+        play(window, fromEnd ? 80000 : 10000);
+        window->slot_playerSliderPressed();
+        if (!fromEnd)
+            QCOMPARE(window->m_pPlayer->getCurrentState(), ZEGO_MEDIA_PLAYER_STATE_PAUSING);
+        window->slot_playerSliderMoveChanged(7500);
+        QCOMPARE(window->m_pCurTimeLabel->text(), QStringLiteral("00:01:00"));
+        // Progress while the bar is held leaves the dragged position.
+        window->slot_updatePlayProgress();
+        window->slot_playbackTimeUpdate();
+        QCOMPARE(window->m_pCurTimeLabel->text(), QStringLiteral("00:01:00"));
+        window->slot_playerSliderReleased();
+        settle();
+        QCOMPARE(window->m_pPlayer->getCurrentState(), ZEGO_MEDIA_PLAYER_STATE_PLAYING);
+        QCOMPARE(window->m_pPlayer->getCurrentProgress(), 60000ull);
+        QVERIFY(window->m_bPlaying);
+        QVERIFY(showsPlaying(window));
+    }
+
+    void volumeOnlyAfterTheUserMovesIt()
+    {
+        LivePlayback* window = open(urlList(1));
+        QCOMPARE(window->m_pVolumeSlider->value(), 88);
+        QCOMPARE(scripted(window)->m_nVolume, 50); // the kit's own
+        window->m_pVolumeSlider->setValue(30);
+        QCOMPARE(scripted(window)->m_nVolume, 30);
+    }
+
+    void networkNotice_data()
+    {
+        QTest::addColumn<int>("ticksBeforeEnd");
+        QTest::addColumn<bool>("paused");
+        QTest::addColumn<QString>("toast");
+        QTest::newRow("buffering five seconds") << -1 << false << QStringLiteral("网络异常");
+        QTest::newRow("buffering ended within five") << 3 << false << QString();
+        QTest::newRow("paused") << -1 << true << QString();
+    }
+
+    void networkNotice()
+    {
+        QFETCH(int, ticksBeforeEnd);
+        QFETCH(bool, paused);
+        QFETCH(QString, toast);
+        LivePlayback* window = open(urlList(1));
+        if (paused)
+            window->slot_btnPlayClick();
+        ZegoKitControl::scriptNetworkEvent(window->m_pPlayer, ZEGO_MEDIA_PLAYER_NETWORK_EVENT_BUFFER_BEGIN);
+        settle();
+        for (int tick = 0; tick < 5; ++tick) {
+            if (tick == ticksBeforeEnd) {
+                ZegoKitControl::scriptNetworkEvent(window->m_pPlayer, ZEGO_MEDIA_PLAYER_NETWORK_EVENT_BUFFER_ENDED);
+                settle();
+            }
+            window->slot_playbackTimeUpdate();
+        }
+        QCOMPARE(toastText(), toast);
+        // Once only, then the flag is clear.
+        if (QLabel* label = ToastWidget::instance()->textLabel())
+            label->clear();
+        for (int tick = 0; tick < 5; ++tick)
+            window->slot_playbackTimeUpdate();
+        QCOMPARE(toastText(), QString());
+    }
+
+    void playsRealRecordingFromTheService()
+    {
+        if (QStandardPaths::findExecutable(QStringLiteral("gst-launch-1.0")).isEmpty())
+            QSKIP("gst-launch-1.0 is not installed: the service has no recordings to serve");
+        QVERIFY(startService());
+        const QString url = m_service.baseUrl() + QStringLiteral("/media/recording-4001-%1.webm");
+        ZegoKitControl::setScriptedMediaPlayer(false);
+        LivePlayback* window = open(QStringLiteral("[\"%1\",\"%2\"]").arg(url.arg(1), url.arg(2)));
+        ZegoKitControl::setScriptedMediaPlayer(true);
+        QVERIFY(!scripted(window));
+
+        QTRY_VERIFY_WITH_TIMEOUT(window->m_bLoaded, 20000);
+        QTRY_COMPARE_WITH_TIMEOUT(window->m_pPlayer->getCurrentState(), ZEGO_MEDIA_PLAYER_STATE_PLAYING, 20000);
+        QCOMPARE(window->m_pTotalTimeLabel->text(), QStringLiteral("00:00:10"));
+        // Drag to the last second; the second segment follows by itself.
+        window->slot_playerSliderPressed();
+        window->slot_playerSliderMoveChanged(9000);
+        window->slot_playerSliderReleased();
+        // Within the 10 s segment's own length only if the seek took.
+        QTRY_COMPARE_WITH_TIMEOUT(window->m_nCurrentIndex, 1, 7000);
+        QCOMPARE(window->m_pPlaySegmentWidget->m_pSegmentNameLabel->text(), QStringLiteral("视频2"));
+        QTRY_VERIFY_WITH_TIMEOUT(window->m_bLoaded, 20000);
+        QTRY_COMPARE_WITH_TIMEOUT(window->m_pPlayer->getCurrentState(), ZEGO_MEDIA_PLAYER_STATE_PLAYING, 20000);
+        QVERIFY(window->m_pPlayer->getCurrentProgress() < 9000);
+    }
+
+    void closeReportsWatchedTimeOnce()
+    {
+        QVERIFY(startService());
+        m_clock = 1800000000u;
+        kezApp::setSecondsClockForTest([this] { return m_clock; });
+        kezApp* app = kezApp::self();
+        app->openLivePlayback(QStringLiteral("4001"), QStringLiteral("1001"), urlList(2), QStringLiteral("变量与类型"),
+                              QStringLiteral("Python 入门"));
+        QPointer<LivePlayback> window = app->m_pLivePlayback.data();
+        QVERIFY(window);
+        QCOMPARE(window->m_pTitleBar->m_pTitleLabel->text(), QStringLiteral("变量与类型"));
+        QCOMPARE(window->windowTitle(), QStringLiteral("Kezora"));
+        settle();
+        m_clock += 45;
+
+        QTest::mouseClick(window->m_pTitleBar->closeButton(), Qt::LeftButton);
+        QVERIFY(window->m_pCloseMsgBox);
+        QCOMPARE(window->m_pCloseMsgBox->textLabel()->text(), QStringLiteral("确认关闭回放视频吗？"));
+        QTest::mouseClick(window->m_pCloseMsgBox->cancelButton(), Qt::LeftButton);
+        QVERIFY(window->isVisible());
+        QTest::mouseClick(window->m_pTitleBar->closeButton(), Qt::LeftButton);
+        QTest::mouseClick(window->m_pCloseMsgBox->okButton(), Qt::LeftButton);
+        window->close(); // a second close before the deferred delete
+        const QJsonObject watched = m_service.waitForReport(kPlayback);
+        QCOMPARE(watched.value(QStringLiteral("lessonInfoId")).toInt(), 4001);
+        QCOMPARE(watched.value(QStringLiteral("lessonPackageId")).toInt(), 1001);
+        QCOMPARE(watched.value(QStringLiteral("watchPlayback")).toInt(), 45);
+        QTRY_VERIFY(!window);
+        QVERIFY(!app->m_pLivePlayback);
+        QCOMPARE(m_service.requests(kPlayback).size(), 1);
+    }
+
+    void titleAreaDragsAndDoubleClickMaximizes()
+    {
+        LivePlayback* window = open(urlList(1));
+        window->move(100, 100);
+        QTest::mousePress(window, Qt::LeftButton, Qt::NoModifier, QPoint(600, 20));
+        QMouseEvent move(QEvent::MouseMove, QPoint(650, 50), window->mapToGlobal(QPoint(650, 50)), Qt::LeftButton,
+                         Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(window, &move);
+        QTest::mouseRelease(window, Qt::LeftButton, Qt::NoModifier, QPoint(650, 50));
+        QCOMPARE(window->pos(), QPoint(150, 130));
+
+        emit window->m_pTitleBar->signal_doubleClick();
+        QVERIFY(window->isMaximized());
+        emit window->m_pTitleBar->signal_doubleClick();
+        QVERIFY(!window->isMaximized());
+    }
+
+    void noEngineNoCrash()
+    {
+        stopEngine();
+        LivePlayback* window = open(urlList(2));
+        QVERIFY(!window->m_pPlayer);
+        QCOMPARE(window->m_pSegmentMenu->actions().size(), 2);
+        QTest::mouseClick(window->m_pPlayBtn, Qt::LeftButton);
+        QTest::mouseClick(window->m_pProgressSlider, Qt::LeftButton, Qt::NoModifier, QPoint(350, 5));
+        window->m_pVolumeSlider->setValue(20);
+        window->slot_callbackPlayStatus(ZEGO_MEDIA_PLAYER_STATE_PLAY_ENDED);
+        window->slot_callbackPlayStatus(ZEGO_MEDIA_PLAYER_STATE_PLAYING);
+        window->slot_updatePlayProgress();
+        window->slot_playbackTimeUpdate();
+        window->m_pSegmentMenu->actions().at(1)->trigger();
+        QCOMPARE(window->m_pPlaySegmentWidget->m_pSegmentNameLabel->text(), QStringLiteral("视频2"));
+        QCOMPARE(window->m_pCurTimeLabel->text(), QStringLiteral("00:00:00"));
+        delete window;
+        QVERIFY(startEngine());
+        ZegoKitControl::setScriptedMediaPlayer(true);
+    }
+};
+
+KEZ_TEST_MAIN_WITH_APP(TestPlayback)
+#include "test_playback.moc"
