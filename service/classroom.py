@@ -96,6 +96,7 @@ class Service:
         self.today = datetime.date.today()
         self.av = AvRooms(fixture, self.journal)
         self.recordings = Recordings()
+        self.work_count = 0
 
     # ------------------------------------------------------------ fixture views
     def base(self, request):
@@ -395,6 +396,19 @@ class Service:
             return response
         return web.Response(body=data, content_type="application/octet-stream")
 
+    # ------------------------------------------------------------ creative-work page
+    async def tamble_page(self, request):
+        with open(os.path.join(HERE, "tamble.html"), encoding="utf-8") as f:
+            return web.Response(text=f.read(), content_type="text/html")
+
+    async def tamble_save(self, request):
+        body = await self.json_body(request)
+        if not isinstance(body, dict):
+            return web.json_response({"error": "bad body"}, status=400)
+        self.work_count += 1
+        return web.json_response({"url": "%s/tamble/works/%d" % (self.base(request), self.work_count),
+                                  "workId": self.work_count})
+
     async def redirect(self, request):
         raise web.HTTPFound("/files/" + request.match_info["name"])
 
@@ -520,6 +534,8 @@ class Service:
         r.add_get("/media/{name}", self.media_file)
         r.add_get("/files/{name}", self.download)
         r.add_get("/redirect/{name}", self.redirect)
+        r.add_get("/tamble/", self.tamble_page)
+        r.add_post("/tamble/save", self.tamble_save)
         self.av.add_routes(r)
         r.add_get("/agreements/{name:user_agreement\\.html|user_privacy_agreement\\.html}", self.agreement)
         r.add_get("/_test/journal", self.get_journal)
