@@ -1,9 +1,15 @@
 #pragma once
 
+#include <QString>
 #include <QWidget>
 
-// The creative-work page of a live lesson. The embedded page comes with the
-// creative-work issue; the live window already drives it through these calls.
+class QWebChannel;
+class WebClass;
+class WebEngineView;
+
+// The creative-work page of a live lesson: an embedded web view whose script
+// talks to the program through the channel object "webobj". The live window
+// shows and hides it on the teacher's commands and supplies its buttons.
 class WebPageWidget : public QWidget
 {
     Q_OBJECT
@@ -17,6 +23,28 @@ public:
     void submitTambleWork();
     void refreshPage();
 
+    WebEngineView* m_pWebView = nullptr;
+    QWebChannel* m_pWebChannel = nullptr;
+    WebClass* m_pWebClass = nullptr;
+    QString m_strWorkUrl;
+    bool m_bSubmitting = false;
+    QString m_strLastIndex;
+    bool m_bClosing = false;
+
 signals:
     void signal_loadFinishStatus(bool status);
+
+public slots:
+    void slot_receiveJsMsg(const QString& jsonData);
+    void slot_loadFinish(bool status);
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    // logText is what the log shows instead of text; empty = text itself.
+    void sendWebMsg(const QString& text, const QString& logText = QString());
+    void sendLoginMsg(const QString& url);
+    void sendSubmitRequest();
+    void clearPage();
 };

@@ -1,0 +1,54 @@
+#include "WebEnginePage.h"
+
+#include <QDebug>
+
+#include "HttpBase.h"
+
+WebEnginePage::WebEnginePage(QObject* parent) : QWebEnginePage(parent)
+{
+    connect(this, &QWebEnginePage::featurePermissionRequested, this, &WebEnginePage::onFeaturePermissionRequested);
+    connect(this, &QWebEnginePage::urlChanged, this, &WebEnginePage::onUrlChanged);
+}
+
+QString WebEnginePage::originOf(const QUrl& url)
+{
+    if (!url.isValid() || url.host().isEmpty())
+        return QString();
+    const QString scheme = url.scheme().toLower();
+    const int defaultPort = scheme == QLatin1String("https") ? 443 : scheme == QLatin1String("http") ? 80 : -1;
+    return scheme + QStringLiteral("://") + url.host().toLower() + QLatin1Char(':')
+        + QString::number(url.port(defaultPort));
+}
+
+bool WebEnginePage::isTambleOrigin(const QUrl& url)
+{
+    const QString origin = originOf(url);
+    return !origin.isEmpty() && origin == originOf(QUrl(g_strTamblePageUrl));
+}
+
+QWebEnginePage* WebEnginePage::createWindow(WebWindowType type)
+{
+    qDebug() << "WebEnginePage::createWindow type:" << type;
+    auto* page = new WebEnginePage(this);
+    connect(page, &QWebEnginePage::urlChanged, this, &WebEnginePage::onUrlChanged);
+    return page;
+}
+
+bool WebEnginePage::permits(const QUrl& securityOrigin, Feature feature)
+{
+    const bool capture = feature == MediaAudioCapture || feature == MediaVideoCapture
+        || feature == MediaAudioVideoCapture;
+    return capture && isTambleOrigin(securityOrigin);
+}
+
+void WebEnginePage::onFeaturePermissionRequested(QUrl securityOrigin, QWebEnginePage::Feature feature)
+{
+    const bool grant = permits(securityOrigin, feature);
+    qDebug() << "WebEnginePage::onFeaturePermissionRequested" << securityOrigin << feature << grant;
+    setFeaturePermission(securityOrigin, feature, grant ? PermissionGrantedByUser : PermissionDeniedByUser);
+}
+
+void WebEnginePage::onUrlChanged(QUrl url)
+{
+    qDebug() << "goto url : " << url;
+}

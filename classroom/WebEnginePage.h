@@ -1,0 +1,26 @@
+#pragma once
+
+#include <QUrl>
+#include <QWebEnginePage>
+
+// The creative-work page: media capture only for the page's own origin;
+// windows the page opens are never shown, their addresses only logged.
+class WebEnginePage : public QWebEnginePage
+{
+    Q_OBJECT
+public:
+    explicit WebEnginePage(QObject* parent = nullptr);
+
+    // Scheme, host and port of url, as "scheme://host:port".
+    static QString originOf(const QUrl& url);
+    static bool isTambleOrigin(const QUrl& url);
+    // Camera and microphone for the creative-work page's origin; nothing else.
+    static bool permits(const QUrl& securityOrigin, Feature feature);
+
+protected:
+    QWebEnginePage* createWindow(WebWindowType type) override;
+
+private slots:
+    void onFeaturePermissionRequested(QUrl securityOrigin, QWebEnginePage::Feature feature);
+    void onUrlChanged(QUrl url);
+};
