@@ -32,16 +32,7 @@ ClassCourseWidget::ClassCourseWidget(const CoursePackageInfo& info, QWidget* par
     own->setSpacing(0);
     own->addWidget(panel);
 
-    auto* picBox = new QWidget(panel);
-    LobbyLook::makePanel(picBox, QStringLiteral("picBk"), QStringLiteral("#E9E9E9"));
-    picBox->setFixedSize(172, 98);
-    m_picLabel.setParent(picBox);
-    m_picLabel.setFixedSize(170, 96);
-    m_picLabel.setScaledContents(true);
-    m_picLabel.setPixmap(QPixmap(QStringLiteral("./image/courseDefaultPic.png")));
-    auto* picLayout = new QVBoxLayout(picBox);
-    picLayout->setContentsMargins(1, 1, 1, 1);
-    picLayout->addWidget(&m_picLabel);
+    QWidget* picBox = LobbyLook::pictureBox(&m_picLabel, QSize(170, 96), panel);
 
     auto* text = new QVBoxLayout;
     text->setContentsMargins(0, 0, 0, 0);

@@ -33,16 +33,8 @@ CourseListAllClassInfo::CourseListAllClassInfo(QWidget* parent) : QWidget(parent
         upArea);
     m_pNavLabel->setObjectName(QStringLiteral("navLabel"));
 
-    auto* picBox = new QWidget(upArea);
-    LobbyLook::makePanel(picBox, QStringLiteral("picBk"), QStringLiteral("#E9E9E9"));
-    picBox->setFixedSize(172, 98);
-    m_pPicLabel = new QLabel(picBox);
-    m_pPicLabel->setFixedSize(170, 96);
-    m_pPicLabel->setScaledContents(true);
-    m_pPicLabel->setPixmap(QPixmap(QStringLiteral("./image/courseDefaultPic.png")));
-    auto* picLayout = new QVBoxLayout(picBox);
-    picLayout->setContentsMargins(1, 1, 1, 1);
-    picLayout->addWidget(m_pPicLabel);
+    m_pPicLabel = new QLabel(upArea);
+    QWidget* picBox = LobbyLook::pictureBox(m_pPicLabel, QSize(170, 96), upArea);
 
     m_pNameLabel = LobbyLook::textLabel(
         QString(), QStringLiteral("color:#000000;font-size:16px;font-weight:600;font-family:Microsoft YaHei;"), upArea);
@@ -202,15 +194,23 @@ void CourseListAllClassInfo::setTextCell(int row, int column, const QString& tex
     m_pTableWidget->setItem(row, column, new QTableWidgetItem(text));
 }
 
-void CourseListAllClassInfo::fillToLearnRows(const QList<LessonRowInfo>& records)
+int CourseListAllClassInfo::startRows(const QList<LessonRowInfo>& records)
 {
     m_pTableWidget->clearContents();
     const int rows = qMin(records.size(), 8);
     m_pTableWidget->setRowCount(rows);
     for (int i = 0; i < rows; ++i) {
-        const LessonRowInfo& record = records.at(i);
         setTextCell(i, 0, QString(10, QLatin1Char(' ')) + QString::number(i + 1));
-        setTextCell(i, 1, record.name);
+        setTextCell(i, 1, records.at(i).name);
+    }
+    return rows;
+}
+
+void CourseListAllClassInfo::fillToLearnRows(const QList<LessonRowInfo>& records)
+{
+    const int rows = startRows(records);
+    for (int i = 0; i < rows; ++i) {
+        const LessonRowInfo& record = records.at(i);
         setTextCell(i, 2, record.lessonDateTime);
         m_pTableWidget->setCellWidget(i, 3, new CustomTableButton(record, 0, m_pTableWidget));
         m_pTableWidget->setCellWidget(i, 4, new CustomTableItem(m_strPackageName, record, m_pTableWidget));
@@ -220,13 +220,9 @@ void CourseListAllClassInfo::fillToLearnRows(const QList<LessonRowInfo>& records
 
 void CourseListAllClassInfo::fillLearnedRows(const QList<LessonRowInfo>& records)
 {
-    m_pTableWidget->clearContents();
-    const int rows = qMin(records.size(), 8);
-    m_pTableWidget->setRowCount(rows);
+    const int rows = startRows(records);
     for (int i = 0; i < rows; ++i) {
         const LessonRowInfo& record = records.at(i);
-        setTextCell(i, 0, QString(10, QLatin1Char(' ')) + QString::number(i + 1));
-        setTextCell(i, 1, record.name);
         for (int type = 0; type < 4; ++type)
             m_pTableWidget->setCellWidget(i, 2 + type, new CustomTableButton(record, type, m_pTableWidget));
         m_pTableWidget->setCellWidget(i, 6, new CustomTableItem(m_strPackageName, record, m_pTableWidget));

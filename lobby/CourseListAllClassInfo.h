@@ -49,4 +49,6 @@ private:
     void showToLearnColumns();
     void showLearnedColumns();
     void setTextCell(int row, int column, const QString& text);
+    // Clears the table and writes each row's number and name; the row count.
+    int startRows(const QList<LessonRowInfo>& records);
 };

@@ -46,16 +46,7 @@ CourseWidget::CourseWidget(const LessonCardInfo& info, QWidget* parent) : QWidge
     own->setSpacing(0);
     own->addWidget(panel, 0, Qt::AlignHCenter);
 
-    auto* picBox = new QWidget(panel);
-    LobbyLook::makePanel(picBox, QStringLiteral("picBk"), QStringLiteral("#E9E9E9"));
-    picBox->setFixedSize(232, 131);
-    m_picLabel.setParent(picBox);
-    m_picLabel.setFixedSize(230, 129);
-    m_picLabel.setScaledContents(true);
-    m_picLabel.setPixmap(QPixmap(QStringLiteral("./image/courseDefaultPic.png")));
-    auto* picLayout = new QVBoxLayout(picBox);
-    picLayout->setContentsMargins(1, 1, 1, 1);
-    picLayout->addWidget(&m_picLabel);
+    QWidget* picBox = LobbyLook::pictureBox(&m_picLabel, QSize(230, 129), panel);
 
     auto* text = new QVBoxLayout;
     text->setContentsMargins(0, 0, 0, 0);

@@ -5,6 +5,7 @@
 #include <QLabel>
 #include <QNetworkReply>
 #include <QPixmap>
+#include <QVBoxLayout>
 
 namespace LobbyLook {
 
@@ -25,6 +26,21 @@ void makePanel(QWidget* widget, const QString& objectName, const QString& backgr
     widget->setAttribute(Qt::WA_StyledBackground);
     widget->setObjectName(objectName);
     widget->setStyleSheet(QStringLiteral("QWidget#%1{background-color:%2;}").arg(objectName, background));
+}
+
+QWidget* pictureBox(QLabel* label, const QSize& pictureSize, QWidget* parent)
+{
+    auto* box = new QWidget(parent);
+    makePanel(box, QStringLiteral("picBk"), QStringLiteral("#E9E9E9"));
+    box->setFixedSize(pictureSize + QSize(2, 2));
+    label->setParent(box);
+    label->setFixedSize(pictureSize);
+    label->setScaledContents(true);
+    label->setPixmap(QPixmap(QStringLiteral("./image/courseDefaultPic.png")));
+    auto* layout = new QVBoxLayout(box);
+    layout->setContentsMargins(1, 1, 1, 1);
+    layout->addWidget(label);
+    return box;
 }
 
 void applyPictureReply(QLabel* label, QNetworkReply* reply)

@@ -7,6 +7,7 @@
 
 class QLabel;
 class QNetworkReply;
+class QSize;
 class QWidget;
 
 // Small pieces shared by the lobby's rows, cards, badges and panels.
@@ -17,6 +18,10 @@ QLabel* textLabel(const QString& text, const QString& style, QWidget* parent);
 
 // Frameless, delete-on-close, filled and styled panel addressed by name.
 void makePanel(QWidget* widget, const QString& objectName, const QString& background);
+
+// The grey box with a 1 px margin around a package picture; label gets the
+// default package picture and the given size.
+QWidget* pictureBox(QLabel* label, const QSize& pictureSize, QWidget* parent);
 
 // Puts a fetched picture on a label. A failed fetch or a body that is no
 // picture keeps the default picture. Deletes the reply.

@@ -64,7 +64,7 @@ SwitchPageWidget::SwitchPageWidget(int kind, int width, int height, QWidget* par
     highlight(0);
     connect(m_pForwardBtn, &QPushButton::clicked, this, &SwitchPageWidget::slot_Forward);
     connect(m_pNextBtn, &QPushButton::clicked, this, &SwitchPageWidget::slot_Next);
-    connect(m_pButtonGroup, QOverload<int>::of(&QButtonGroup::buttonClicked), this,
+    connect(m_pButtonGroup, &QButtonGroup::idClicked, this,
             &SwitchPageWidget::slot_WhitchButtonClicked);
 }
 

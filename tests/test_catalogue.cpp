@@ -2,6 +2,7 @@
 // navigation and panels, the pager, the package rows, the lesson cards and
 // their state buttons, the lesson table and the close confirmation.
 #include <QButtonGroup>
+#include <QDesktopServices>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QLabel>
@@ -22,6 +23,7 @@
 #include "CustomBtnWidget.h"
 #include "CustomMsgBox.h"
 #include "CustomTableItem.h"
+#include "CustomTableButton.h"
 #include "CustomTitleBar.h"
 #include "LivePlayback.h"
 #include "SwitchPageWidget.h"
@@ -88,6 +90,16 @@ QByteArray weekBody(const QJsonArray& data)
         .toJson(QJsonDocument::Compact);
 }
 
+// Stands in for the desktop's browser.
+class UrlCatcher : public QObject
+{
+    Q_OBJECT
+public:
+    QList<QUrl> m_urls;
+public slots:
+    void open(const QUrl& url) { m_urls << url; }
+};
+
 } // namespace
 
 class TestCatalogue : public QObject
@@ -99,12 +111,15 @@ private slots:
         qRegisterMetaType<CourseListWidget::PagerKind>();
         QVERIFY(!m_service.startSignedIn().isEmpty());
         kezApp::self()->m_httpBase.timeoutTimer()->stop();
+        for (const char* scheme : {"http", "https", "file", "javascript", "ftp"})
+            QDesktopServices::setUrlHandler(QString::fromLatin1(scheme), &m_browser, "open");
     }
 
     void init()
     {
         m_service.clearJournal();
         m_service.clearFaults();
+        m_browser.m_urls.clear();
         m_pList = new CourseListWidget;
         kezApp::self()->m_pCourseListWidget = m_pList;
         m_pList->show();
@@ -178,10 +193,10 @@ private slots:
         QCOMPARE(badges.at(1)->findChild<QLabel*>(QStringLiteral("teacherRole"))->text(), QStringLiteral("班主任"));
         // The service's pictures replace the default ones.
         const QImage defaultPicture(QStringLiteral("./image/courseDefaultPic.png"));
-        QTRY_VERIFY_WITH_TIMEOUT(rows.at(0)->m_picLabel.pixmap()->toImage().convertToFormat(QImage::Format_ARGB32)
+        QTRY_VERIFY_WITH_TIMEOUT(rows.at(0)->m_picLabel.pixmap(Qt::ReturnByValue).toImage().convertToFormat(QImage::Format_ARGB32)
                                      != defaultPicture.convertToFormat(QImage::Format_ARGB32), 10000);
         const QImage defaultHead(QStringLiteral("./image/teacherInfoWidget_defaultHead.png"));
-        QTRY_VERIFY_WITH_TIMEOUT(badges.at(0)->m_headLabel.pixmap()->toImage().convertToFormat(QImage::Format_ARGB32)
+        QTRY_VERIFY_WITH_TIMEOUT(badges.at(0)->m_headLabel.pixmap(Qt::ReturnByValue).toImage().convertToFormat(QImage::Format_ARGB32)
                                      != defaultHead.convertToFormat(QImage::Format_ARGB32), 10000);
     }
 
@@ -206,7 +221,7 @@ private slots:
         QSignalSpy done(&row.m_networkManager, &QNetworkAccessManager::finished);
         QTRY_COMPARE_WITH_TIMEOUT(done.size(), 1, 10000);
         QCoreApplication::processEvents();
-        QCOMPARE(row.m_picLabel.pixmap()->toImage().convertToFormat(QImage::Format_ARGB32),
+        QCOMPARE(row.m_picLabel.pixmap(Qt::ReturnByValue).toImage().convertToFormat(QImage::Format_ARGB32),
                  QImage(QStringLiteral("./image/courseDefaultPic.png")).convertToFormat(QImage::Format_ARGB32));
         // A package without teachers has an empty teacher row.
         QVERIFY(row.findChildren<TeacherInfoWidget*>().isEmpty());
@@ -419,6 +434,57 @@ private slots:
         QCOMPARE(table->m_pNavLabel->text(), QStringLiteral("全部课程 / 已结课 / 课节列表页"));
     }
 
+    void tilesOpenOnlyWebLinks_data()
+    {
+        QTest::addColumn<QString>("link");
+        QTest::addColumn<bool>("opened");
+        QTest::newRow("https") << QStringLiteral("https://example.invalid/lecture") << true;
+        QTest::newRow("http") << QStringLiteral("http://127.0.0.1:1/lecture") << true;
+        QTest::newRow("file") << QStringLiteral("file:///etc/passwd") << false;
+        QTest::newRow("script") << QStringLiteral("javascript:alert(1)") << false;
+        QTest::newRow("no scheme") << QStringLiteral("/usr/bin/xterm") << false;
+    }
+
+    void tilesOpenOnlyWebLinks()
+    {
+        QFETCH(QString, link);
+        QFETCH(bool, opened);
+        LessonCardInfo card;
+        card.liveType = 2;
+        card.lessonLecture = link;
+        CourseInnerBtn tile(1, QStringLiteral("课程资料"), card);
+        QVERIFY(tile.m_pActionBtn->isEnabled());
+        QTest::mouseClick(tile.m_pActionBtn, Qt::LeftButton);
+        QCOMPARE(m_browser.m_urls.size(), opened ? 1 : 0);
+        if (opened)
+            QCOMPARE(m_browser.m_urls.first(), QUrl(link));
+
+        LessonRowInfo row;
+        row.lessonLecture = link;
+        CustomTableButton cell(row, 1);
+        QTest::mouseClick(cell.m_pBtn, Qt::LeftButton);
+        QCOMPARE(m_browser.m_urls.size(), opened ? 2 : 0);
+    }
+
+    void previewTileOpensReportsAndReadsDone()
+    {
+        LessonCardInfo card;
+        card.id = QStringLiteral("4003");
+        card.packageId = QStringLiteral("1001");
+        card.liveType = 3;
+        card.lessonPreview = QStringLiteral("https://example.invalid/preview");
+        card.lessonPreviewStatus = 1;
+        CourseInnerBtn tile(0, QStringLiteral("课前预习"), card);
+        QCOMPARE(tile.m_pActionBtn->text(), QStringLiteral("完成"));
+        QTest::mouseClick(tile.m_pActionBtn, Qt::LeftButton);
+        QCOMPARE(m_browser.m_urls, QList<QUrl>{QUrl(card.lessonPreview)});
+        const QJsonObject report = m_service.waitForReport(QStringLiteral("/operation-admin/student-work/create"));
+        QCOMPARE(report.value(QStringLiteral("lessonInfoId")).toVariant().toString(), QStringLiteral("4003"));
+        QCOMPARE(report.value(QStringLiteral("prepare")).toInt(), 1);
+        QTRY_COMPARE_WITH_TIMEOUT(tile.m_pActionBtn->text(), QStringLiteral("已完成"), 5000);
+        QVERIFY(tile.m_pActionBtn->isEnabled());
+    }
+
     void closeAsksFirst()
     {
         QPointer<CourseListWidget> window = m_pList.data();
@@ -463,6 +529,7 @@ private:
     }
 
     ClassroomService m_service;
+    UrlCatcher m_browser;
     QPointer<CourseListWidget> m_pList;
 };
 
