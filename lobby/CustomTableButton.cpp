@@ -45,7 +45,7 @@ CustomTableButton::CustomTableButton(const LessonRowInfo& info, int type, QWidge
         break;
     }
     m_pBtn->setText(text);
-    m_pBtn->setEnabled(text == see || text == QLatin1String("去完成"));
+    m_pBtn->setEnabled(text == see || text == QStringLiteral("去完成"));
     connect(m_pBtn, &QPushButton::clicked, this, &CustomTableButton::slot_click);
 }
 

@@ -434,6 +434,62 @@ private slots:
         QCOMPARE(table->m_pNavLabel->text(), QStringLiteral("全部课程 / 已结课 / 课节列表页"));
     }
 
+    void lessonTablePagesEightRowsAndMarksThePreviewDone()
+    {
+        QJsonArray data;
+        for (int i = 0; i < 10; ++i)
+            data.append(QJsonObject{{"id", 5000 + i}, {"name", QStringLiteral("第%1课").arg(i + 1)}, {"liveType", 0},
+                                    {"arrive", i == 9 ? 1 : 0}, {"lessonDateTime", "2026-12-20 "},
+                                    {"lessonTime", "10:00"},
+                                    {"lessonPreview", i == 8 ? "https://example.invalid/preview" : ""}});
+        m_service.addFault({{"path", kLessonsPath}, {"body", QString::fromUtf8(weekBody(data))}});
+        CourseListAllClassInfo* table = m_pList->m_pCourseListAllClassInfo;
+        // Before any reply the table shows nine empty rows of the to-learn layout.
+        QCOMPARE(table->m_pTableWidget->rowCount(), 9);
+        QCOMPARE(table->m_pTableWidget->columnCount(), 5);
+        requestAndWait([] { kezApp::self()->m_httpBase.getClassCourseAll_Info(QStringLiteral("1001")); },
+                       CourseListWidget::LessonTablePager);
+        SwitchPageWidget* pager = table->m_pSwitchPageWidget;
+        QCOMPARE(g_listLessonToLearn.size(), 9);
+        QCOMPARE(visibleNumbers(pager), (QStringList{"1", "2"}));
+        QCOMPARE(table->m_pTableWidget->rowCount(), 8);
+        QTest::mouseClick(pager->nextButton(), Qt::LeftButton);
+        QCOMPARE(table->m_pTableWidget->rowCount(), 1);
+        // Numbers count from 1 on every page.
+        QCOMPARE(table->m_pTableWidget->item(0, 0)->text(), QStringLiteral("          1"));
+        QCOMPARE(table->m_pTableWidget->item(0, 1)->text(), QStringLiteral("第9课"));
+        QCOMPARE(table->m_pTableWidget->item(0, 2)->text(), QStringLiteral("2026-12-20 10:00"));
+
+        auto* wait = qobject_cast<CustomTableItem*>(table->m_pTableWidget->cellWidget(0, 4));
+        QCOMPARE(wait->stateButton()->text(), QStringLiteral("等待直播"));
+        QTest::mouseClick(wait->stateButton(), Qt::LeftButton);
+        QCOMPARE(toastText(), QStringLiteral("未到直播时间，请稍等。"));
+
+        auto* preview = qobject_cast<CustomTableButton*>(table->m_pTableWidget->cellWidget(0, 3));
+        QCOMPARE(preview->m_pBtn->text(), QStringLiteral("去完成"));
+        QTest::mouseClick(preview->m_pBtn, Qt::LeftButton);
+        QCOMPARE(m_browser.m_urls.size(), 1);
+        QCOMPARE(g_listLessonToLearn.at(8).lessonPreviewStatus, 1);
+        // Shown again, the row reads done and cannot be clicked.
+        QTest::mouseClick(pager->forwardButton(), Qt::LeftButton);
+        QTest::mouseClick(pager->nextButton(), Qt::LeftButton);
+        preview = qobject_cast<CustomTableButton*>(table->m_pTableWidget->cellWidget(0, 3));
+        QCOMPARE(preview->m_pBtn->text(), QStringLiteral("已完成"));
+        QVERIFY(!preview->m_pBtn->isEnabled());
+
+        // A tab switch starts on page 1 of the other list.
+        QTest::mouseClick(table->m_pTabLearned, Qt::LeftButton);
+        QCOMPARE(pager->m_nCurrentPage, 1);
+        QCOMPARE(visibleNumbers(pager), QStringList{"1"});
+        QCOMPARE(table->m_pTableWidget->item(0, 1)->text(), QStringLiteral("第10课"));
+        // An empty list leaves an empty table without number buttons; the arrows stay.
+        g_listLessonLearned.clear();
+        m_pList->showFirstPage(CourseListWidget::LessonTablePager);
+        QCOMPARE(table->m_pTableWidget->rowCount(), 0);
+        QVERIFY(visibleNumbers(pager).isEmpty());
+        QVERIFY(!pager->nextButton()->isHidden());
+    }
+
     void tilesOpenOnlyWebLinks_data()
     {
         QTest::addColumn<QString>("link");
