@@ -25,6 +25,7 @@
 #include "CustomTableItem.h"
 #include "CustomTableButton.h"
 #include "CustomTitleBar.h"
+#include "LessonCreativityWidget.h"
 #include "LivePlayback.h"
 #include "SwitchPageWidget.h"
 #include "TeacherInfoWidget.h"
@@ -43,6 +44,15 @@ QString toastText()
 {
     const QLabel* label = ToastWidget::instance()->textLabel();
     return label ? label->text() : QString();
+}
+
+template <class Window>
+Window* findTopLevel()
+{
+    for (QWidget* widget : QApplication::topLevelWidgets())
+        if (auto* window = qobject_cast<Window*>(widget); window && window->isVisible())
+            return window;
+    return nullptr;
 }
 
 template <class Row>
@@ -176,6 +186,14 @@ private slots:
         QCOMPARE(asked.at(2).toObject().value("query").toObject().value("number").toString(), QStringLiteral("3"));
         QVERIFY(all->m_pBtnFinished->styleSheet().contains(QStringLiteral("#DF5F3F")));
         QVERIFY(!all->m_pBtnToLearn->styleSheet().contains(QStringLiteral("#DF5F3F")));
+
+        // Refresh on a lesson table whose package is not known asks for nothing.
+        all->hide();
+        m_pList->m_pCourseListAllClassInfo->show();
+        m_service.clearJournal();
+        emit m_pList->m_pTitleBar->signal_btnUpdateClick();
+        QCoreApplication::processEvents();
+        QCOMPARE(m_service.journal().size(), 0);
     }
 
     void packageRowsShowTheFixturePackages()
@@ -522,6 +540,20 @@ private slots:
         QCOMPARE(m_browser.m_urls.size(), opened ? 2 : 0);
     }
 
+    void creativeHomeworkTileOpensTheHomeworkWindow()
+    {
+        LessonCardInfo card;
+        card.liveType = 2;
+        card.lessonCreativityId = QStringLiteral("9001");
+        CourseInnerBtn tile(3, QStringLiteral("课后创意制作"), card);
+        QCOMPARE(tile.m_pActionBtn->text(), QStringLiteral("查看"));
+        QTest::mouseClick(tile.m_pActionBtn, Qt::LeftButton);
+        LessonCreativityWidget* homework = nullptr;
+        QTRY_VERIFY_WITH_TIMEOUT((homework = findTopLevel<LessonCreativityWidget>()) != nullptr, 10000);
+        QCOMPARE(m_service.requests(QStringLiteral("/operation-admin/lesson-info/show/creativity")).size(), 1);
+        delete homework;
+    }
+
     void previewTileOpensReportsAndReadsDone()
     {
         LessonCardInfo card;
@@ -546,11 +578,7 @@ private slots:
         QPointer<CourseListWidget> window = m_pList.data();
         const auto openBox = [window] {
             emit window->m_pTitleBar->signal_btnCloseClick();
-            CustomMsgBox* found = nullptr;
-            for (QWidget* widget : QApplication::topLevelWidgets())
-                if (auto* box = qobject_cast<CustomMsgBox*>(widget); box && box->isVisible())
-                    found = box;
-            return found;
+            return findTopLevel<CustomMsgBox>();
         };
         CustomMsgBox* box = openBox();
         QVERIFY(box);
