@@ -1,79 +1,66 @@
 #include "CourseListWidget.h"
 
+#include <QFrame>
 #include <QGuiApplication>
 #include <QHBoxLayout>
-#include <QScreen>
-#include <QLabel>
+#include <QMouseEvent>
 #include <QPushButton>
-#include <QScrollArea>
+#include <QScreen>
 #include <QVBoxLayout>
 
-#include "CourseRecords.h"
+#include "CourseListAllClassInfo.h"
+#include "CourseListLeftWidget.h"
+#include "CourseListRightWidget.h"
 #include "CustomMsgBox.h"
 #include "CustomTitleBar.h"
+#include "SwitchPageWidget.h"
 #include "kezApp.h"
-
-namespace {
-
-QLabel* textLabel(const QString& text, const QString& style, QWidget* parent)
-{
-    auto* label = new QLabel(text, parent);
-    label->setTextFormat(Qt::PlainText); // names come from the backend
-    label->setStyleSheet(style);
-    return label;
-}
-
-} // namespace
 
 CourseListWidget::CourseListWidget(QWidget* parent) : QWidget(parent)
 {
-    setAttribute(Qt::WA_DeleteOnClose);
-    setWindowFlags(Qt::FramelessWindowHint);
     setWindowTitle(QStringLiteral("Kezora"));
-    setObjectName(QStringLiteral("CourseListWidget"));
+    setWindowFlags(Qt::FramelessWindowHint);
+    setAttribute(Qt::WA_DeleteOnClose);
+    setAutoFillBackground(true);
     setAttribute(Qt::WA_StyledBackground);
-    setStyleSheet(QStringLiteral("QWidget#CourseListWidget{background-color:#F7F7F7;}"));
-    resize(1024, 680);
+    setObjectName(QStringLiteral("CourseListWidget"));
+    setStyleSheet(QStringLiteral("QWidget#CourseListWidget{background-color:#FFFFFF;}"));
+    setFixedSize(1024, 768);
 
+    kezApp* app = kezApp::self();
     m_pTitleBar = new CustomTitleBar(0, 844, 48, this);
     m_pTitleBar->m_pReturnBtn->hide();
-    connect(m_pTitleBar, &CustomTitleBar::signal_btnMinClick, this, &QWidget::showMinimized);
-    connect(m_pTitleBar, &CustomTitleBar::signal_btnUpdateClick, this, &CourseListWidget::slot_getCourseListViewData);
-    connect(m_pTitleBar, &CustomTitleBar::signal_btnCloseClick, this, [this] {
-        auto* box = new CustomMsgBox(QStringLiteral("确认关闭吗？"));
-        connect(box, &CustomMsgBox::signal_btnOkClick, this, [this, box] {
-            box->close();
-            close();
-        });
-        connect(box, &CustomMsgBox::signal_btnCancelClick, box, &QWidget::close);
-        box->show();
-    });
+    m_pCourseListLeftWidget = new CourseListLeftWidget(app->m_strAvatarUrl, app->m_strStudentName, this);
+    m_pWeekCourseListWidget = new CourseListRightWidget(0, this);
+    m_pAllCourseListWidget = new CourseListRightWidget(1, this);
+    m_pAllCourseListWidget->hide();
+    m_pCourseListAllClassInfo = new CourseListAllClassInfo(this);
+    m_pCourseListAllClassInfo->hide();
 
-    auto* heading = textLabel(QStringLiteral("开始上课"),
-                              QStringLiteral("color:#000000;font-weight:500;font-size:20px;font-family:Microsoft YaHei;"),
-                              this);
-    m_pRowsWidget = new QWidget(this);
-    m_pRowsLayout = new QVBoxLayout(m_pRowsWidget);
-    m_pRowsLayout->setContentsMargins(0, 0, 0, 0);
-    m_pRowsLayout->setSpacing(12);
-    m_pRowsLayout->addStretch();
-    auto* scroll = new QScrollArea(this);
-    scroll->setWidgetResizable(true);
-    scroll->setFrameShape(QFrame::NoFrame);
-    scroll->setWidget(m_pRowsWidget);
-    scroll->setStyleSheet(QStringLiteral("QScrollArea{background:transparent;}"));
-    m_pRowsWidget->setStyleSheet(QStringLiteral("background:transparent;"));
+    auto* line = new QFrame(this);
+    line->setFrameShape(QFrame::HLine);
+    line->setFrameShadow(QFrame::Plain);
+    line->setLineWidth(2);
+    line->setStyleSheet(QStringLiteral("color:rgba(0,0,0,0.1)"));
 
-    auto* body = new QVBoxLayout;
-    body->setContentsMargins(32, 20, 32, 20);
-    body->setSpacing(16);
-    body->addWidget(heading);
-    body->addWidget(scroll);
-    auto* layout = new QVBoxLayout(this);
+    auto* right = new QVBoxLayout;
+    right->setContentsMargins(0, 0, 0, 0);
+    right->setSpacing(0);
+    right->addWidget(m_pTitleBar);
+    right->addWidget(line);
+    right->addWidget(m_pWeekCourseListWidget);
+    right->addWidget(m_pAllCourseListWidget);
+    right->addWidget(m_pCourseListAllClassInfo);
+    auto* layout = new QHBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
-    layout->addWidget(m_pTitleBar);
-    layout->addLayout(body);
+    layout->addWidget(m_pCourseListLeftWidget);
+    layout->addLayout(right);
+
+    connect(m_pTitleBar->m_pReturnBtn, &QPushButton::clicked, this, &CourseListWidget::onReturnClicked);
+    connect(m_pTitleBar, &CustomTitleBar::signal_btnCloseClick, this, &CourseListWidget::onCloseClicked);
+    connect(m_pTitleBar, &CustomTitleBar::signal_btnMinClick, this, &QWidget::showMinimized);
+    connect(m_pTitleBar, &CustomTitleBar::signal_btnUpdateClick, this, &CourseListWidget::slot_getCourseListViewData);
 
     if (QScreen* screen = QGuiApplication::primaryScreen())
         move(screen->availableGeometry().center() - rect().center());
@@ -83,68 +70,64 @@ CourseListWidget::~CourseListWidget() = default;
 
 void CourseListWidget::showFirstPage(PagerKind kind)
 {
-    if (kind == WeekPager)
-        fillWeekRows();
+    SwitchPageWidget* pager = kind == WeekPager         ? m_pWeekCourseListWidget->m_pSwitchPageWidget
+                              : kind == AllCoursesPager ? m_pAllCourseListWidget->m_pSwitchPageWidget
+                                                        : m_pCourseListAllClassInfo->m_pSwitchPageWidget;
+    pager->showPage(0);
     emit signal_firstPageShown(kind);
 }
 
 void CourseListWidget::slot_getCourseListViewData()
 {
-    kezApp::self()->m_httpBase.getStartCourse();
+    HttpBase& http = kezApp::self()->m_httpBase;
+    if (!m_pWeekCourseListWidget->isHidden())
+        http.getStartCourse();
+    else if (!m_pAllCourseListWidget->isHidden())
+        http.getClassCourseAll(m_pAllCourseListWidget->m_strCourseStatus);
+    else if (!m_pCourseListAllClassInfo->isHidden() && !m_pAllCourseListWidget->m_strPackageId.isEmpty())
+        http.getClassCourseAll_Info(m_pAllCourseListWidget->m_strPackageId);
 }
 
-void CourseListWidget::fillWeekRows()
+void CourseListWidget::onReturnClicked()
 {
-    while (m_pRowsLayout->count() > 1) {
-        QLayoutItem* item = m_pRowsLayout->takeAt(0);
-        delete item->widget();
-        delete item;
+    m_pCourseListAllClassInfo->hide();
+    m_pAllCourseListWidget->show();
+    m_pTitleBar->m_pReturnBtn->hide();
+}
+
+void CourseListWidget::onCloseClicked()
+{
+    auto* box = new CustomMsgBox(QStringLiteral("确认关闭吗？"));
+    box->setObjectName(QStringLiteral("closeConfirmBox"));
+    connect(box, &CustomMsgBox::signal_btnOkClick, this, [this, box] {
+        box->close();
+        close();
+    });
+    connect(box, &CustomMsgBox::signal_btnCancelClick, box, &QWidget::close);
+    box->show();
+}
+
+void CourseListWidget::mousePressEvent(QMouseEvent* event)
+{
+    if (event->button() == Qt::LeftButton) {
+        m_bPressed = true;
+        m_lastPos = event->globalPos();
     }
-    if (g_listStartCourse.isEmpty()) {
-        m_pRowsLayout->insertWidget(0, textLabel(QStringLiteral("当前没有课程哦~"),
-                                                 QStringLiteral("color:#3A5EAA;font-size:16px;font-family:Microsoft YaHei;"),
-                                                 m_pRowsWidget));
-        return;
+    QWidget::mousePressEvent(event);
+}
+
+void CourseListWidget::mouseMoveEvent(QMouseEvent* event)
+{
+    if (m_bPressed && (event->buttons() & Qt::LeftButton)) {
+        move(pos() + event->globalPos() - m_lastPos);
+        m_lastPos = event->globalPos();
     }
-    int at = 0;
-    for (const LessonCardInfo& card : qAsConst(g_listStartCourse)) {
-        auto* row = new QWidget(m_pRowsWidget);
-        row->setObjectName(QStringLiteral("weekRow"));
-        row->setAttribute(Qt::WA_StyledBackground);
-        row->setStyleSheet(QStringLiteral("QWidget#weekRow{background-color:#FFFFFF;border-radius:8px;}"));
-        row->setFixedHeight(84);
-        auto* text = new QVBoxLayout;
-        text->addWidget(textLabel(card.lessonPackageName + QStringLiteral(" · ") + card.name,
-                                  QStringLiteral("color:rgba(0,0,0,0.85);font-weight:500;font-size:16px;"
-                                                 "font-family:Microsoft YaHei;"),
-                                  row));
-        text->addWidget(textLabel(card.lessonTimeDate + QLatin1Char(' ') + card.lessonTime + QStringLiteral("  主讲 ")
-                                      + card.mainTeacher,
-                                  QStringLiteral("color:rgba(0,0,0,0.45);font-size:14px;font-family:Microsoft YaHei;"),
-                                  row));
-        auto* line = new QHBoxLayout(row);
-        line->setContentsMargins(20, 8, 20, 8);
-        line->addLayout(text);
-        line->addStretch();
-        if (card.liveType == 1 || card.liveType == 3) {
-            auto* enter = new QPushButton(QStringLiteral("进入教室"), row);
-            enter->setObjectName(QStringLiteral("enterButton"));
-            enter->setFixedSize(112, 36);
-            enter->setCursor(Qt::PointingHandCursor);
-            enter->setStyleSheet(QStringLiteral(
-                "QPushButton{color:#FFFFFF;font-size:16px;font-family:Microsoft YaHei;border:none;border-radius:18px;"
-                "background-color:#DF5F3F;}QPushButton:hover{background-color:rgba(223,95,63,0.8);}"));
-            const LessonCardInfo lesson = card;
-            connect(enter, &QPushButton::clicked, this, [lesson] {
-                kezApp::self()->openLiveSpace(lesson.id, lesson.name, lesson.lessonPackageName, lesson.packageId,
-                                              lesson.lessonTool, true);
-            });
-            line->addWidget(enter);
-        } else {
-            line->addWidget(textLabel(card.liveType == 2 ? QStringLiteral("已结束") : QStringLiteral("未开始"),
-                                      QStringLiteral("color:rgba(0,0,0,0.45);font-size:14px;font-family:Microsoft YaHei;"),
-                                      row));
-        }
-        m_pRowsLayout->insertWidget(at++, row);
-    }
+    QWidget::mouseMoveEvent(event);
+}
+
+void CourseListWidget::mouseReleaseEvent(QMouseEvent* event)
+{
+    if (event->button() == Qt::LeftButton)
+        m_bPressed = false;
+    QWidget::mouseReleaseEvent(event);
 }

@@ -2,11 +2,14 @@
 
 #include <QWidget>
 
+class CourseListAllClassInfo;
+class CourseListLeftWidget;
+class CourseListRightWidget;
 class CustomTitleBar;
-class QVBoxLayout;
 
-// The course list window. Until the catalogue views are built it shows this
-// week's lessons as plain rows, each live lesson with its entry button.
+// The program's main window after sign-in: navigation bar on the left and
+// one of three views on the right (this week's lessons, all packages, the
+// lesson table of one package). It holds no course data itself.
 class CourseListWidget : public QWidget
 {
     Q_OBJECT
@@ -22,17 +25,28 @@ public:
     // A reply refilled the records behind a pager: show its first page.
     void showFirstPage(PagerKind kind);
 
-    // Asks for the data of the visible view (this week's lessons).
-    void slot_getCourseListViewData();
-
     CustomTitleBar* m_pTitleBar = nullptr;
+    CourseListLeftWidget* m_pCourseListLeftWidget = nullptr;
+    CourseListRightWidget* m_pWeekCourseListWidget = nullptr;
+    CourseListRightWidget* m_pAllCourseListWidget = nullptr;
+    CourseListAllClassInfo* m_pCourseListAllClassInfo = nullptr;
+
+public slots:
+    // Asks for the data of the visible view.
+    void slot_getCourseListViewData();
 
 signals:
     void signal_firstPageShown(CourseListWidget::PagerKind kind);
 
-private:
-    void fillWeekRows();
+protected:
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
 
-    QWidget* m_pRowsWidget = nullptr;
-    QVBoxLayout* m_pRowsLayout = nullptr;
+private:
+    void onReturnClicked();
+    void onCloseClicked();
+
+    QPoint m_lastPos;
+    bool m_bPressed = false;
 };

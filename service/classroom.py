@@ -242,6 +242,8 @@ class Service:
         if not student:
             return self.refuse()
         number = request.query.get("number", "")
+        # The client's filter values: "4" the packages to learn, "3" the finished ones.
+        number = {"4": "0", "3": "1"}.get(number, number)
         data = []
         for pid in student["packages"]:
             pkg = self.package(pid)

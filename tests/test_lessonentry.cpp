@@ -107,12 +107,13 @@ private slots:
         QList<QPushButton*> buttons;
         QTRY_VERIFY_WITH_TIMEOUT(!(buttons = list->findChildren<QPushButton*>(QStringLiteral("enterButton"))).isEmpty(),
                                  10000);
-        // Only lessons that are ready or live can be entered.
+        // Only lessons that are ready or live can be entered; the list shows two cards a page.
         int enterable = 0;
-        for (const LessonCardInfo& card : qAsConst(g_listStartCourse))
+        for (const LessonCardInfo& card : g_listStartCourse.mid(0, 2))
             enterable += (card.liveType == 1 || card.liveType == 3) ? 1 : 0;
         QCOMPARE(buttons.size(), enterable);
-        const LessonCardInfo first = *std::find_if(g_listStartCourse.cbegin(), g_listStartCourse.cend(),
+        const QList<LessonCardInfo> firstPage = g_listStartCourse.mid(0, 2);
+        const LessonCardInfo first = *std::find_if(firstPage.cbegin(), firstPage.cend(),
                                                    [](const LessonCardInfo& c) { return c.liveType == 1 || c.liveType == 3; });
         QTest::mouseClick(buttons.first(), Qt::LeftButton);
         QTRY_VERIFY_WITH_TIMEOUT(app->m_pLiveSpace, 10000);

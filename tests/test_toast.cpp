@@ -66,10 +66,10 @@ private slots:
         ToastWidget* toast = ToastWidget::instance();
 
         auto* list = new CourseListWidget;
-        list->setGeometry(100, 50, 1000, 700);
+        list->move(100, 50); // the course window has a fixed 1024 x 768 size
         app->m_pCourseListWidget = list;
         toast->showToast(QStringLiteral("课程列表"), 4);
-        QCOMPARE(toast->pos(), QPoint(100 + 1000 / 2 - toast->width() / 2, 50 + 700 / 2 - 96 / 2));
+        QCOMPARE(toast->pos(), QPoint(100 + 1024 / 2 - toast->width() / 2, 50 + 768 / 2 - 96 / 2));
 
         auto* playback = new LivePlayback;
         playback->setGeometry(10, 20, 1366, 768);

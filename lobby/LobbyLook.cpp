@@ -1,0 +1,71 @@
+#include "LobbyLook.h"
+
+#include <QDebug>
+#include <QDesktopServices>
+#include <QLabel>
+#include <QNetworkReply>
+#include <QPixmap>
+#include <QVBoxLayout>
+
+namespace LobbyLook {
+
+QLabel* textLabel(const QString& text, const QString& style, QWidget* parent)
+{
+    auto* label = new QLabel(parent);
+    label->setTextFormat(Qt::PlainText);
+    label->setText(text);
+    label->setStyleSheet(style);
+    return label;
+}
+
+void makePanel(QWidget* widget, const QString& objectName, const QString& background)
+{
+    widget->setWindowFlags(widget->windowFlags() | Qt::FramelessWindowHint);
+    widget->setAttribute(Qt::WA_DeleteOnClose);
+    widget->setAutoFillBackground(true);
+    widget->setAttribute(Qt::WA_StyledBackground);
+    widget->setObjectName(objectName);
+    widget->setStyleSheet(QStringLiteral("QWidget#%1{background-color:%2;}").arg(objectName, background));
+}
+
+QWidget* pictureBox(QLabel* label, const QSize& pictureSize, QWidget* parent)
+{
+    auto* box = new QWidget(parent);
+    makePanel(box, QStringLiteral("picBk"), QStringLiteral("#E9E9E9"));
+    box->setFixedSize(pictureSize + QSize(2, 2));
+    label->setParent(box);
+    label->setFixedSize(pictureSize);
+    label->setScaledContents(true);
+    label->setPixmap(QPixmap(QStringLiteral("./image/courseDefaultPic.png")));
+    auto* layout = new QVBoxLayout(box);
+    layout->setContentsMargins(1, 1, 1, 1);
+    layout->addWidget(label);
+    return box;
+}
+
+void applyPictureReply(QLabel* label, QNetworkReply* reply)
+{
+    reply->deleteLater();
+    if (reply->error() != QNetworkReply::NoError)
+        return;
+    QPixmap picture;
+    if (!picture.loadFromData(reply->readAll())) {
+        qDebug() << "picture reply is no picture:" << reply->url().toString();
+        return;
+    }
+    label->setPixmap(picture);
+    label->setScaledContents(true);
+}
+
+bool openWebLink(const QString& link)
+{
+    const QUrl url(link, QUrl::StrictMode);
+    const QString scheme = url.scheme().toLower();
+    if (!url.isValid() || (scheme != QLatin1String("http") && scheme != QLatin1String("https"))) {
+        qDebug() << "link not opened, not http(s):" << link;
+        return false;
+    }
+    return QDesktopServices::openUrl(url);
+}
+
+} // namespace LobbyLook

@@ -1,0 +1,45 @@
+#pragma once
+
+#include <QNetworkAccessManager>
+#include <QNetworkRequest>
+#include <QString>
+#include <QUrl>
+
+class QLabel;
+class QNetworkReply;
+class QSize;
+class QWidget;
+
+// Small pieces shared by the lobby's rows, cards, badges and panels.
+namespace LobbyLook {
+
+// A label for backend text: always plain, never rich text.
+QLabel* textLabel(const QString& text, const QString& style, QWidget* parent);
+
+// Frameless, delete-on-close, filled and styled panel addressed by name.
+void makePanel(QWidget* widget, const QString& objectName, const QString& background);
+
+// The grey box with a 1 px margin around a package picture; label gets the
+// default package picture and the given size.
+QWidget* pictureBox(QLabel* label, const QSize& pictureSize, QWidget* parent);
+
+// Puts a fetched picture on a label. A failed fetch or a body that is no
+// picture keeps the default picture. Deletes the reply.
+void applyPictureReply(QLabel* label, QNetworkReply* reply);
+
+// Opens a backend link in the desktop's browser, only when it is http(s).
+bool openWebLink(const QString& link);
+
+// Starts the picture fetch of owner (its slot_replyFinished gets the reply);
+// an empty URL sends nothing.
+template <class Owner>
+void startPictureFetch(Owner* owner, QNetworkAccessManager& manager, QNetworkRequest& request, const QString& url)
+{
+    if (url.isEmpty())
+        return;
+    QObject::connect(&manager, &QNetworkAccessManager::finished, owner, &Owner::slot_replyFinished);
+    request.setUrl(QUrl(url));
+    manager.get(request);
+}
+
+} // namespace LobbyLook

@@ -1,0 +1,621 @@
+// The course catalogue against the local classroom service: the window's
+// navigation and panels, the pager, the package rows, the lesson cards and
+// their state buttons, the lesson table and the close confirmation.
+#include <QButtonGroup>
+#include <QDesktopServices>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QLabel>
+#include <QListWidget>
+#include <QPushButton>
+#include <QTableWidget>
+#include <QtTest>
+
+#include "ClassCourseWidget.h"
+#include "ClassroomService.h"
+#include "CourseInnerBtn.h"
+#include "CourseListAllClassInfo.h"
+#include "CourseListLeftWidget.h"
+#include "CourseListRightWidget.h"
+#include "CourseListWidget.h"
+#include "CourseRecords.h"
+#include "CourseWidget.h"
+#include "CustomBtnWidget.h"
+#include "CustomMsgBox.h"
+#include "CustomTableItem.h"
+#include "CustomTableButton.h"
+#include "CustomTitleBar.h"
+#include "LessonCreativityWidget.h"
+#include "LivePlayback.h"
+#include "SwitchPageWidget.h"
+#include "TeacherInfoWidget.h"
+#include "TestMain.h"
+#include "ToastWidget.h"
+
+Q_DECLARE_METATYPE(CourseListWidget::PagerKind)
+
+namespace {
+
+const QString kWeekPath = QStringLiteral("/operation-admin/lesson-info/role/list");
+const QString kPackagesPath = QStringLiteral("/operation-admin/lesson-package/role/list");
+const QString kLessonsPath = QStringLiteral("/operation-admin/lesson-package/lesson/list/client");
+
+QString toastText()
+{
+    const QLabel* label = ToastWidget::instance()->textLabel();
+    return label ? label->text() : QString();
+}
+
+template <class Window>
+Window* findTopLevel()
+{
+    for (QWidget* widget : QApplication::topLevelWidgets())
+        if (auto* window = qobject_cast<Window*>(widget); window && window->isVisible())
+            return window;
+    return nullptr;
+}
+
+template <class Row>
+QList<Row*> rowsOf(const CourseListRightWidget* panel)
+{
+    QList<Row*> rows;
+    for (int i = 0; i < panel->m_pListWidget->count(); ++i)
+        rows << qobject_cast<Row*>(panel->m_pListWidget->itemWidget(panel->m_pListWidget->item(i)));
+    return rows;
+}
+
+QStringList visibleNumbers(const SwitchPageWidget* pager)
+{
+    QStringList numbers;
+    for (QAbstractButton* button : pager->m_pButtonGroup->buttons())
+        if (!button->isHidden())
+            numbers << button->text();
+    return numbers;
+}
+
+QString highlighted(const SwitchPageWidget* pager)
+{
+    for (QAbstractButton* button : pager->m_pButtonGroup->buttons())
+        if (button->styleSheet() == pager->m_strCheckedStyle)
+            return button->text();
+    return QString();
+}
+
+QList<CoursePackageInfo> packages(int count)
+{
+    QList<CoursePackageInfo> list;
+    for (int i = 0; i < count; ++i) {
+        CoursePackageInfo info;
+        info.id = QString::number(100 + i);
+        info.name = QStringLiteral("课包%1").arg(i);
+        list << info;
+    }
+    return list;
+}
+
+QByteArray weekBody(const QJsonArray& data)
+{
+    return QJsonDocument(QJsonObject{{QStringLiteral("code"), 200}, {QStringLiteral("success"), true},
+                                     {QStringLiteral("data"), data}})
+        .toJson(QJsonDocument::Compact);
+}
+
+// Stands in for the desktop's browser.
+class UrlCatcher : public QObject
+{
+    Q_OBJECT
+public:
+    QList<QUrl> m_urls;
+public slots:
+    void open(const QUrl& url) { m_urls << url; }
+};
+
+} // namespace
+
+class TestCatalogue : public QObject
+{
+    Q_OBJECT
+private slots:
+    void initTestCase()
+    {
+        qRegisterMetaType<CourseListWidget::PagerKind>();
+        QVERIFY(!m_service.startSignedIn().isEmpty());
+        kezApp::self()->m_httpBase.timeoutTimer()->stop();
+        for (const char* scheme : {"http", "https", "file", "javascript", "ftp"})
+            QDesktopServices::setUrlHandler(QString::fromLatin1(scheme), &m_browser, "open");
+    }
+
+    void init()
+    {
+        m_service.clearJournal();
+        m_service.clearFaults();
+        m_browser.m_urls.clear();
+        m_pList = new CourseListWidget;
+        kezApp::self()->m_pCourseListWidget = m_pList;
+        m_pList->show();
+    }
+
+    void cleanup()
+    {
+        delete m_pList.data();
+        delete kezApp::self()->m_pLivePlayback.data();
+    }
+
+    void startsOnThisWeeksLessonsWithTheEmptyView()
+    {
+        QVERIFY(!m_pList->m_pWeekCourseListWidget->isHidden());
+        QVERIFY(m_pList->m_pAllCourseListWidget->isHidden());
+        QVERIFY(m_pList->m_pCourseListAllClassInfo->isHidden());
+        QVERIFY(m_pList->m_pTitleBar->m_pReturnBtn->isHidden());
+        QVERIFY(!m_pList->m_pWeekCourseListWidget->m_pNoCourseWidget->isHidden());
+        QVERIFY(m_pList->m_pWeekCourseListWidget->m_pListWidget->isHidden());
+        QCOMPARE(m_pList->size(), QSize(1024, 768));
+        QVERIFY(m_pList->m_pCourseListLeftWidget->m_pBtnStartClass->textLabel()->text() == QStringLiteral("开始上课"));
+
+        requestAndWait([this] { m_pList->slot_getCourseListViewData(); }, CourseListWidget::WeekPager);
+        QCOMPARE(m_service.requests(kWeekPath).size(), 1);
+        CourseListRightWidget* week = m_pList->m_pWeekCourseListWidget;
+        QVERIFY(!g_listStartCourse.isEmpty());
+        QCOMPARE(week->m_pListWidget->count(), qMin(2, g_listStartCourse.size()));
+        QVERIFY(week->m_pNoCourseWidget->isHidden());
+        QVERIFY(!week->m_pListWidget->isHidden());
+    }
+
+    void navigationShowsOneViewAndRequestsItsData()
+    {
+        CourseListLeftWidget* nav = m_pList->m_pCourseListLeftWidget;
+        CourseListRightWidget* all = m_pList->m_pAllCourseListWidget;
+        requestAndWait([nav] { QTest::mouseClick(nav->m_pBtnMyCourse, Qt::LeftButton); },
+                       CourseListWidget::AllCoursesPager);
+        QVERIFY(m_pList->m_pWeekCourseListWidget->isHidden());
+        QVERIFY(!all->isHidden());
+        QCOMPARE(m_service.requests(kPackagesPath).last().toObject().value("query").toObject().value("number").toString(),
+                 QStringLiteral("4"));
+
+        // "已结课" is remembered: "我的课程" asks for status 3 again and keeps it selected.
+        requestAndWait([all] { QTest::mouseClick(all->m_pBtnFinished, Qt::LeftButton); },
+                       CourseListWidget::AllCoursesPager);
+        requestAndWait([nav] { QTest::mouseClick(nav->m_pBtnStartClass, Qt::LeftButton); },
+                       CourseListWidget::WeekPager);
+        QVERIFY(all->isHidden());
+        requestAndWait([nav] { QTest::mouseClick(nav->m_pBtnMyCourse, Qt::LeftButton); },
+                       CourseListWidget::AllCoursesPager);
+        const QJsonArray asked = m_service.requests(kPackagesPath);
+        QCOMPARE(asked.size(), 3);
+        QCOMPARE(asked.at(1).toObject().value("query").toObject().value("number").toString(), QStringLiteral("3"));
+        QCOMPARE(asked.at(2).toObject().value("query").toObject().value("number").toString(), QStringLiteral("3"));
+        QVERIFY(all->m_pBtnFinished->styleSheet().contains(QStringLiteral("#DF5F3F")));
+        QVERIFY(!all->m_pBtnToLearn->styleSheet().contains(QStringLiteral("#DF5F3F")));
+
+        // Refresh on a lesson table whose package is not known asks for nothing.
+        all->hide();
+        m_pList->m_pCourseListAllClassInfo->show();
+        m_service.clearJournal();
+        emit m_pList->m_pTitleBar->signal_btnUpdateClick();
+        QCoreApplication::processEvents();
+        QCOMPARE(m_service.journal().size(), 0);
+    }
+
+    void packageRowsShowTheFixturePackages()
+    {
+        openAllCourses();
+        const QList<ClassCourseWidget*> rows = rowsOf<ClassCourseWidget>(m_pList->m_pAllCourseListWidget);
+        QCOMPARE(rows.size(), 2); // the packages to learn
+        QCOMPARE(rows.at(0)->m_strName, QStringLiteral("Python 入门"));
+        QCOMPARE(rows.at(1)->m_strName, QStringLiteral("Scratch 创意编程"));
+        QCOMPARE(rows.at(0)->m_strTimesText, QStringLiteral("上课频次：每周二、四 19:00"));
+        QVERIFY(rows.at(0)->m_strDateText.startsWith(QStringLiteral("上课日期：")));
+        const QList<TeacherInfoWidget*> badges = rows.at(0)->findChildren<TeacherInfoWidget*>();
+        QCOMPARE(badges.size(), 2);
+        QCOMPARE(badges.at(0)->findChild<QLabel*>(QStringLiteral("teacherName"))->text(), QStringLiteral("陈老师"));
+        QCOMPARE(badges.at(1)->findChild<QLabel*>(QStringLiteral("teacherRole"))->text(), QStringLiteral("班主任"));
+        // The service's pictures replace the default ones.
+        const QImage defaultPicture(QStringLiteral("./image/courseDefaultPic.png"));
+        QTRY_VERIFY_WITH_TIMEOUT(rows.at(0)->m_picLabel.pixmap(Qt::ReturnByValue).toImage().convertToFormat(QImage::Format_ARGB32)
+                                     != defaultPicture.convertToFormat(QImage::Format_ARGB32), 10000);
+        const QImage defaultHead(QStringLiteral("./image/teacherInfoWidget_defaultHead.png"));
+        QTRY_VERIFY_WITH_TIMEOUT(badges.at(0)->m_headLabel.pixmap(Qt::ReturnByValue).toImage().convertToFormat(QImage::Format_ARGB32)
+                                     != defaultHead.convertToFormat(QImage::Format_ARGB32), 10000);
+    }
+
+    void pictureFetchThatFailsOrIsNoPictureKeepsTheDefault_data()
+    {
+        QTest::addColumn<QString>("media");
+        QTest::addColumn<bool>("fails");
+        QTest::newRow("not found") << QStringLiteral("/media/missing.png") << true;
+        QTest::newRow("no picture") << QStringLiteral("/_test/journal") << false;
+    }
+
+    void pictureFetchThatFailsOrIsNoPictureKeepsTheDefault()
+    {
+        QFETCH(QString, media);
+        QFETCH(bool, fails);
+        if (fails)
+            m_service.addFault({{"path", media}, {"status", 404}, {"body", "gone"}});
+        CoursePackageInfo info;
+        info.name = QStringLiteral("无老师课包");
+        info.lessonPackageUrl = m_service.baseUrl() + media;
+        ClassCourseWidget row(info);
+        QSignalSpy done(&row.m_networkManager, &QNetworkAccessManager::finished);
+        QTRY_COMPARE_WITH_TIMEOUT(done.size(), 1, 10000);
+        QCoreApplication::processEvents();
+        QCOMPARE(row.m_picLabel.pixmap(Qt::ReturnByValue).toImage().convertToFormat(QImage::Format_ARGB32),
+                 QImage(QStringLiteral("./image/courseDefaultPic.png")).convertToFormat(QImage::Format_ARGB32));
+        // A package without teachers has an empty teacher row.
+        QVERIFY(row.findChildren<TeacherInfoWidget*>().isEmpty());
+    }
+
+    void pagerCountsPagesAndShowsTheEmptyView_data()
+    {
+        QTest::addColumn<int>("records");
+        QTest::addColumn<QStringList>("numbers");
+        QTest::addColumn<int>("rowsOnFirstPage");
+        QTest::newRow("empty") << 0 << QStringList() << 0;
+        QTest::newRow("one page") << 3 << QStringList{"1"} << 3;
+        QTest::newRow("8 in 2 pages") << 8 << QStringList{"1", "2"} << 4;
+        QTest::newRow("9 in 3 pages") << 9 << QStringList{"1", "2", "3"} << 4;
+        QTest::newRow("7 pages show five") << 28 << QStringList{"1", "2", "3", "4", "5"} << 4;
+    }
+
+    void pagerCountsPagesAndShowsTheEmptyView()
+    {
+        QFETCH(int, records);
+        QFETCH(QStringList, numbers);
+        QFETCH(int, rowsOnFirstPage);
+        g_listCoursePackage = packages(records);
+        m_pList->m_pAllCourseListWidget->show();
+        m_pList->showFirstPage(CourseListWidget::AllCoursesPager);
+        CourseListRightWidget* all = m_pList->m_pAllCourseListWidget;
+        QCOMPARE(visibleNumbers(all->m_pSwitchPageWidget), numbers);
+        QCOMPARE(all->m_pListWidget->count(), rowsOnFirstPage);
+        QCOMPARE(all->m_pNoCourseWidget->isHidden(), records > 0);
+        QCOMPARE(all->m_pListWidget->isHidden(), records == 0);
+        QCOMPARE(all->m_pSwitchPageWidget->isHidden(), records == 0);
+        if (records == 0)
+            QCOMPARE(all->m_pNoCourseWidget->findChild<QLabel*>(QStringLiteral("noCourseText"))->text(),
+                     QStringLiteral("当前没有课程哦~"));
+    }
+
+    void pagerButtonsWalkThroughThePages()
+    {
+        g_listCoursePackage = packages(9);
+        m_pList->m_pAllCourseListWidget->show();
+        m_pList->showFirstPage(CourseListWidget::AllCoursesPager);
+        CourseListRightWidget* all = m_pList->m_pAllCourseListWidget;
+        SwitchPageWidget* pager = all->m_pSwitchPageWidget;
+        // "<" on page 1 stays there; a number button jumps; ">" on the last page stays.
+        QTest::mouseClick(pager->forwardButton(), Qt::LeftButton);
+        QCOMPARE(pager->m_nCurrentPage, 1);
+        QTest::mouseClick(pager->m_pButtonGroup->button(2), Qt::LeftButton);
+        QCOMPARE(pager->m_nCurrentPage, 3);
+        QCOMPARE(pager->m_nStart, 8);
+        QCOMPARE(rowsOf<ClassCourseWidget>(all).size(), 1);
+        QCOMPARE(rowsOf<ClassCourseWidget>(all).first()->m_strName, QStringLiteral("课包8"));
+        QTest::mouseClick(pager->nextButton(), Qt::LeftButton);
+        QCOMPARE(pager->m_nCurrentPage, 3);
+        QCOMPARE(highlighted(pager), QStringLiteral("3"));
+        QTest::mouseClick(pager->forwardButton(), Qt::LeftButton);
+        QCOMPARE(rowsOf<ClassCourseWidget>(all).first()->m_strName, QStringLiteral("课包4"));
+        QCOMPARE(highlighted(pager), QStringLiteral("2"));
+
+        // A new list brings back page 1.
+        m_pList->showFirstPage(CourseListWidget::AllCoursesPager);
+        QCOMPARE(pager->m_nCurrentPage, 1);
+        QCOMPARE(highlighted(pager), QStringLiteral("1"));
+        QCOMPARE(rowsOf<ClassCourseWidget>(all).first()->m_strName, QStringLiteral("课包0"));
+    }
+
+    void pagerShiftsNumbersBeyondFivePages()
+    {
+        g_listCoursePackage = packages(28); // 7 pages of 4
+        m_pList->m_pAllCourseListWidget->show();
+        m_pList->showFirstPage(CourseListWidget::AllCoursesPager);
+        SwitchPageWidget* pager = m_pList->m_pAllCourseListWidget->m_pSwitchPageWidget;
+        for (int i = 0; i < 4; ++i)
+            QTest::mouseClick(pager->nextButton(), Qt::LeftButton);
+        QCOMPARE(visibleNumbers(pager), (QStringList{"1", "2", "3", "4", "5"}));
+        QCOMPARE(highlighted(pager), QStringLiteral("5"));
+        QTest::mouseClick(pager->nextButton(), Qt::LeftButton);
+        QCOMPARE(visibleNumbers(pager), (QStringList{"2", "3", "4", "5", "6"}));
+        QCOMPARE(highlighted(pager), QStringLiteral("6"));
+        QTest::mouseClick(pager->nextButton(), Qt::LeftButton);
+        QCOMPARE(visibleNumbers(pager), (QStringList{"3", "4", "5", "6", "7"}));
+        QCOMPARE(pager->m_nStart, 24);
+        // Back: the highlight walks to the first button before the numbers shift.
+        for (int i = 0; i < 4; ++i)
+            QTest::mouseClick(pager->forwardButton(), Qt::LeftButton);
+        QCOMPARE(visibleNumbers(pager), (QStringList{"3", "4", "5", "6", "7"}));
+        QCOMPARE(highlighted(pager), QStringLiteral("3"));
+        QTest::mouseClick(pager->forwardButton(), Qt::LeftButton);
+        QCOMPARE(visibleNumbers(pager), (QStringList{"2", "3", "4", "5", "6"}));
+        QCOMPARE(highlighted(pager), QStringLiteral("2"));
+        QCOMPARE(pager->m_nCurrentPage, 2);
+    }
+
+    void lessonCardsShowStatesAndTheirButtonsWork()
+    {
+        // The lessons' recording addresses come from the service's package list.
+        requestAndWait([] { kezApp::self()->m_httpBase.getClassCourseAll_Info(QStringLiteral("1002")); },
+                       CourseListWidget::LessonTablePager);
+        QString mixUrl;
+        for (const LessonRowInfo& row : qAsConst(g_listLessonLearned))
+            if (row.id == QLatin1String("4005"))
+                mixUrl = row.mixUrl;
+        QVERIFY(!mixUrl.isEmpty());
+
+        const auto card = [](int id, int liveType, const QString& mix) {
+            return QJsonObject{{"id", id}, {"type", 1}, {"lessonTool", 0}, {"name", QStringLiteral("课节%1").arg(id)},
+                               {"liveType", liveType}, {"packageId", 1002}, {"lessonPackageName", "Scratch 创意编程"},
+                               {"lessonTimeDate", "2026-12-17"}, {"lessonTime", "10:00-11:00"},
+                               {"mainTeacher", "周老师"}, {"lessonPreview", "https://example.invalid/p"},
+                               {"lessonPreviewStatus", 1}, {"lessonLecture", "https://example.invalid/l"},
+                               {"lessonExercise", ""}, {"lessonCreativityId", "9002"}, {"mixUrl", mix}};
+        };
+        const QJsonArray data{card(1, 0, QString()), card(2, 1, QString()), card(3, 2, mixUrl), card(4, 3, QString())};
+        m_service.addFault({{"path", kWeekPath}, {"body", QString::fromUtf8(weekBody(data))}});
+
+        CourseListRightWidget* week = m_pList->m_pWeekCourseListWidget;
+        SwitchPageWidget* pager = week->m_pSwitchPageWidget;
+        requestAndWait([this] { m_pList->slot_getCourseListViewData(); }, CourseListWidget::WeekPager);
+        QCOMPARE(visibleNumbers(pager), (QStringList{"1", "2"}));
+        QList<CourseWidget*> cards = rowsOf<CourseWidget>(week);
+        QCOMPARE(cards.size(), 2);
+        QTest::mouseClick(pager->nextButton(), Qt::LeftButton);
+        cards = rowsOf<CourseWidget>(week);
+        QCOMPARE(cards.size(), 2);
+        QCOMPARE(cards.at(0)->findChild<QLabel*>(QStringLiteral("lessonName"))->text(), QStringLiteral("课节3"));
+        QCOMPARE(cards.at(0)->findChild<QLabel*>(QStringLiteral("lessonTime"))->text(),
+                 QStringLiteral("上课时间：2026-12-17 10:00-11:00"));
+        QCOMPARE(cards.at(0)->stateButton()->text(), QStringLiteral("观看回放"));
+        QCOMPARE(cards.at(1)->stateButton()->text(), QStringLiteral("直播中"));
+        QCOMPARE(cards.at(1)->stateButton()->objectName(), QStringLiteral("enterButton"));
+
+        // Tiles: a done preview reads "完成"; while live the material tiles are "暂无".
+        const auto tileTexts = [](CourseWidget* w) {
+            QStringList list;
+            for (CourseInnerBtn* tile : w->findChildren<CourseInnerBtn*>())
+                list << tile->m_pActionBtn->text() + (tile->m_pActionBtn->isEnabled() ? "+" : "-");
+            return list;
+        };
+        QCOMPARE(tileTexts(cards.at(0)), (QStringList{"完成+", "预览+", "暂无-", "查看+"}));
+        QCOMPARE(tileTexts(cards.at(1)), (QStringList{"完成+", "暂无-", "暂无-", "暂无-"}));
+
+        // The finished lesson with a recording opens the playback window.
+        QTest::mouseClick(cards.at(0)->stateButton(), Qt::LeftButton);
+        QTRY_VERIFY_WITH_TIMEOUT(kezApp::self()->m_pLivePlayback, 5000);
+        QCOMPARE(kezApp::self()->m_strPlaybackUrls, mixUrl);
+        QCOMPARE(kezApp::self()->m_strLessonInfoId, QStringLiteral("3"));
+
+        // A lesson not started only tells so.
+        QTest::mouseClick(pager->forwardButton(), Qt::LeftButton);
+        cards = rowsOf<CourseWidget>(week);
+        QCOMPARE(cards.at(0)->stateButton()->text(), QStringLiteral("等待直播"));
+        QCOMPARE(cards.at(1)->stateButton()->text(), QStringLiteral("进入教室"));
+        QTest::mouseClick(cards.at(0)->stateButton(), Qt::LeftButton);
+        QCOMPARE(toastText(), QStringLiteral("未到直播时间，请稍等。"));
+    }
+
+    void packageRowOpensItsLessonTableAndReturnGoesBack()
+    {
+        openAllCourses();
+        CourseListRightWidget* all = m_pList->m_pAllCourseListWidget;
+        ClassCourseWidget* row = rowsOf<ClassCourseWidget>(all).at(1);
+        requestAndWait([row] { QTest::mouseClick(row, Qt::LeftButton); }, CourseListWidget::LessonTablePager);
+        CourseListAllClassInfo* table = m_pList->m_pCourseListAllClassInfo;
+        QVERIFY(!table->isHidden());
+        QVERIFY(all->isHidden());
+        QVERIFY(!m_pList->m_pTitleBar->m_pReturnBtn->isHidden());
+        QCOMPARE(all->m_strPackageId, QStringLiteral("1002"));
+        QCOMPARE(table->m_pNavLabel->text(), QStringLiteral("全部课程 / 待学习 / 课节列表页"));
+        QCOMPARE(table->m_pNameLabel->text(), QStringLiteral("Scratch 创意编程"));
+        QCOMPARE(m_service.requests(kLessonsPath).last().toObject().value("query").toObject().value("id").toString(),
+                 QStringLiteral("1002"));
+        // To learn: 打地鼠 (ready) enters; learnt: 小猫走迷宫 plays back.
+        QCOMPARE(table->m_pTableWidget->rowCount(), 1);
+        QCOMPARE(table->m_pTableWidget->item(0, 1)->text(), QStringLiteral("打地鼠"));
+        QCOMPARE(table->m_pTableWidget->item(0, 0)->text(), QStringLiteral("          1"));
+        auto* state = qobject_cast<CustomTableItem*>(table->m_pTableWidget->cellWidget(0, 4));
+        QCOMPARE(state->stateButton()->text(), QStringLiteral("进入教室"));
+        QTest::mouseClick(table->m_pTabLearned, Qt::LeftButton);
+        QVERIFY(table->m_bStudiedTab);
+        QCOMPARE(table->m_pTableWidget->columnCount(), 7);
+        QCOMPARE(table->m_pTableWidget->item(0, 1)->text(), QStringLiteral("小猫走迷宫"));
+        state = qobject_cast<CustomTableItem*>(table->m_pTableWidget->cellWidget(0, 6));
+        QCOMPARE(state->stateButton()->text(), QStringLiteral("回放"));
+        QTest::mouseClick(state->stateButton(), Qt::LeftButton);
+        QTRY_VERIFY_WITH_TIMEOUT(kezApp::self()->m_pLivePlayback, 5000);
+        QCOMPARE(kezApp::self()->m_strLessonPackageId, QStringLiteral("1002"));
+        QTest::mouseClick(table->m_pTabToLearn, Qt::LeftButton);
+        QCOMPARE(table->m_pTableWidget->columnWidth(2), 200);
+
+        // Refresh asks for the open package's lessons.
+        requestAndWait([this] { emit m_pList->m_pTitleBar->signal_btnUpdateClick(); },
+                       CourseListWidget::LessonTablePager);
+        QCOMPARE(m_service.requests(kLessonsPath).size(), 2);
+
+        // Return goes back to the package list without a request.
+        m_service.clearJournal();
+        QTest::mouseClick(m_pList->m_pTitleBar->m_pReturnBtn, Qt::LeftButton);
+        QVERIFY(table->isHidden());
+        QVERIFY(!all->isHidden());
+        QVERIFY(m_pList->m_pTitleBar->m_pReturnBtn->isHidden());
+        QCoreApplication::processEvents();
+        QCOMPARE(m_service.journal().size(), 0);
+
+        // After "已结课" the path says so.
+        requestAndWait([all] { QTest::mouseClick(all->m_pBtnFinished, Qt::LeftButton); },
+                       CourseListWidget::AllCoursesPager);
+        QCOMPARE(rowsOf<ClassCourseWidget>(all).size(), 1);
+        row = rowsOf<ClassCourseWidget>(all).at(0);
+        QCOMPARE(row->m_strName, QStringLiteral("C++ 算法启蒙"));
+        QTest::mouseClick(row, Qt::LeftButton);
+        QCOMPARE(table->m_pNavLabel->text(), QStringLiteral("全部课程 / 已结课 / 课节列表页"));
+    }
+
+    void lessonTablePagesEightRowsAndMarksThePreviewDone()
+    {
+        QJsonArray data;
+        for (int i = 0; i < 10; ++i)
+            data.append(QJsonObject{{"id", 5000 + i}, {"name", QStringLiteral("第%1课").arg(i + 1)}, {"liveType", 0},
+                                    {"arrive", i == 9 ? 1 : 0}, {"lessonDateTime", "2026-12-20 "},
+                                    {"lessonTime", "10:00"},
+                                    {"lessonPreview", i == 8 ? "https://example.invalid/preview" : ""}});
+        m_service.addFault({{"path", kLessonsPath}, {"body", QString::fromUtf8(weekBody(data))}});
+        CourseListAllClassInfo* table = m_pList->m_pCourseListAllClassInfo;
+        // Before any reply the table shows nine empty rows of the to-learn layout.
+        QCOMPARE(table->m_pTableWidget->rowCount(), 9);
+        QCOMPARE(table->m_pTableWidget->columnCount(), 5);
+        requestAndWait([] { kezApp::self()->m_httpBase.getClassCourseAll_Info(QStringLiteral("1001")); },
+                       CourseListWidget::LessonTablePager);
+        SwitchPageWidget* pager = table->m_pSwitchPageWidget;
+        QCOMPARE(g_listLessonToLearn.size(), 9);
+        QCOMPARE(visibleNumbers(pager), (QStringList{"1", "2"}));
+        QCOMPARE(table->m_pTableWidget->rowCount(), 8);
+        QTest::mouseClick(pager->nextButton(), Qt::LeftButton);
+        QCOMPARE(table->m_pTableWidget->rowCount(), 1);
+        // Numbers count from 1 on every page.
+        QCOMPARE(table->m_pTableWidget->item(0, 0)->text(), QStringLiteral("          1"));
+        QCOMPARE(table->m_pTableWidget->item(0, 1)->text(), QStringLiteral("第9课"));
+        QCOMPARE(table->m_pTableWidget->item(0, 2)->text(), QStringLiteral("2026-12-20 10:00"));
+
+        auto* wait = qobject_cast<CustomTableItem*>(table->m_pTableWidget->cellWidget(0, 4));
+        QCOMPARE(wait->stateButton()->text(), QStringLiteral("等待直播"));
+        QTest::mouseClick(wait->stateButton(), Qt::LeftButton);
+        QCOMPARE(toastText(), QStringLiteral("未到直播时间，请稍等。"));
+
+        auto* preview = qobject_cast<CustomTableButton*>(table->m_pTableWidget->cellWidget(0, 3));
+        QCOMPARE(preview->m_pBtn->text(), QStringLiteral("去完成"));
+        QTest::mouseClick(preview->m_pBtn, Qt::LeftButton);
+        QCOMPARE(m_browser.m_urls.size(), 1);
+        QCOMPARE(g_listLessonToLearn.at(8).lessonPreviewStatus, 1);
+        // Shown again, the row reads done and cannot be clicked.
+        QTest::mouseClick(pager->forwardButton(), Qt::LeftButton);
+        QTest::mouseClick(pager->nextButton(), Qt::LeftButton);
+        preview = qobject_cast<CustomTableButton*>(table->m_pTableWidget->cellWidget(0, 3));
+        QCOMPARE(preview->m_pBtn->text(), QStringLiteral("已完成"));
+        QVERIFY(!preview->m_pBtn->isEnabled());
+
+        // A tab switch starts on page 1 of the other list.
+        QTest::mouseClick(table->m_pTabLearned, Qt::LeftButton);
+        QCOMPARE(pager->m_nCurrentPage, 1);
+        QCOMPARE(visibleNumbers(pager), QStringList{"1"});
+        QCOMPARE(table->m_pTableWidget->item(0, 1)->text(), QStringLiteral("第10课"));
+        // An empty list leaves an empty table without number buttons; the arrows stay.
+        g_listLessonLearned.clear();
+        m_pList->showFirstPage(CourseListWidget::LessonTablePager);
+        QCOMPARE(table->m_pTableWidget->rowCount(), 0);
+        QVERIFY(visibleNumbers(pager).isEmpty());
+        QVERIFY(!pager->nextButton()->isHidden());
+    }
+
+    void tilesOpenOnlyWebLinks_data()
+    {
+        QTest::addColumn<QString>("link");
+        QTest::addColumn<bool>("opened");
+        QTest::newRow("https") << QStringLiteral("https://example.invalid/lecture") << true;
+        QTest::newRow("http") << QStringLiteral("http://127.0.0.1:1/lecture") << true;
+        QTest::newRow("file") << QStringLiteral("file:///etc/passwd") << false;
+        QTest::newRow("script") << QStringLiteral("javascript:alert(1)") << false;
+        QTest::newRow("no scheme") << QStringLiteral("/usr/bin/xterm") << false;
+    }
+
+    void tilesOpenOnlyWebLinks()
+    {
+        QFETCH(QString, link);
+        QFETCH(bool, opened);
+        LessonCardInfo card;
+        card.liveType = 2;
+        card.lessonLecture = link;
+        CourseInnerBtn tile(1, QStringLiteral("课程资料"), card);
+        QVERIFY(tile.m_pActionBtn->isEnabled());
+        QTest::mouseClick(tile.m_pActionBtn, Qt::LeftButton);
+        QCOMPARE(m_browser.m_urls.size(), opened ? 1 : 0);
+        if (opened)
+            QCOMPARE(m_browser.m_urls.first(), QUrl(link));
+
+        LessonRowInfo row;
+        row.lessonLecture = link;
+        CustomTableButton cell(row, 1);
+        QTest::mouseClick(cell.m_pBtn, Qt::LeftButton);
+        QCOMPARE(m_browser.m_urls.size(), opened ? 2 : 0);
+    }
+
+    void creativeHomeworkTileOpensTheHomeworkWindow()
+    {
+        LessonCardInfo card;
+        card.liveType = 2;
+        card.lessonCreativityId = QStringLiteral("9001");
+        CourseInnerBtn tile(3, QStringLiteral("课后创意制作"), card);
+        QCOMPARE(tile.m_pActionBtn->text(), QStringLiteral("查看"));
+        QTest::mouseClick(tile.m_pActionBtn, Qt::LeftButton);
+        LessonCreativityWidget* homework = nullptr;
+        QTRY_VERIFY_WITH_TIMEOUT((homework = findTopLevel<LessonCreativityWidget>()) != nullptr, 10000);
+        QCOMPARE(m_service.requests(QStringLiteral("/operation-admin/lesson-info/show/creativity")).size(), 1);
+        delete homework;
+    }
+
+    void previewTileOpensReportsAndReadsDone()
+    {
+        LessonCardInfo card;
+        card.id = QStringLiteral("4003");
+        card.packageId = QStringLiteral("1001");
+        card.liveType = 3;
+        card.lessonPreview = QStringLiteral("https://example.invalid/preview");
+        card.lessonPreviewStatus = 1;
+        CourseInnerBtn tile(0, QStringLiteral("课前预习"), card);
+        QCOMPARE(tile.m_pActionBtn->text(), QStringLiteral("完成"));
+        QTest::mouseClick(tile.m_pActionBtn, Qt::LeftButton);
+        QCOMPARE(m_browser.m_urls, QList<QUrl>{QUrl(card.lessonPreview)});
+        const QJsonObject report = m_service.waitForReport(QStringLiteral("/operation-admin/student-work/create"));
+        QCOMPARE(report.value(QStringLiteral("lessonInfoId")).toVariant().toString(), QStringLiteral("4003"));
+        QCOMPARE(report.value(QStringLiteral("prepare")).toInt(), 1);
+        QTRY_COMPARE_WITH_TIMEOUT(tile.m_pActionBtn->text(), QStringLiteral("已完成"), 5000);
+        QVERIFY(tile.m_pActionBtn->isEnabled());
+    }
+
+    void closeAsksFirst()
+    {
+        QPointer<CourseListWidget> window = m_pList.data();
+        const auto openBox = [window] {
+            emit window->m_pTitleBar->signal_btnCloseClick();
+            return findTopLevel<CustomMsgBox>();
+        };
+        CustomMsgBox* box = openBox();
+        QVERIFY(box);
+        QCOMPARE(box->textLabel()->text(), QStringLiteral("确认关闭吗？"));
+        QPointer<CustomMsgBox> boxGuard = box;
+        QTest::mouseClick(box->cancelButton(), Qt::LeftButton);
+        QTRY_VERIFY(!boxGuard);
+        QVERIFY(window && window->isVisible());
+
+        box = openBox();
+        QVERIFY(box);
+        QTest::mouseClick(box->okButton(), Qt::LeftButton);
+        QTRY_VERIFY(!window);
+        QVERIFY(!kezApp::self()->m_pCourseListWidget);
+    }
+
+private:
+    template <class Action>
+    void requestAndWait(Action action, CourseListWidget::PagerKind kind)
+    {
+        QSignalSpy shown(m_pList.data(), &CourseListWidget::signal_firstPageShown);
+        action();
+        QTRY_VERIFY_WITH_TIMEOUT(!shown.isEmpty(), 10000);
+        QCOMPARE(shown.last().first().value<CourseListWidget::PagerKind>(), kind);
+    }
+
+    void openAllCourses()
+    {
+        CourseListLeftWidget* nav = m_pList->m_pCourseListLeftWidget;
+        requestAndWait([nav] { QTest::mouseClick(nav->m_pBtnMyCourse, Qt::LeftButton); },
+                       CourseListWidget::AllCoursesPager);
+    }
+
+    ClassroomService m_service;
+    UrlCatcher m_browser;
+    QPointer<CourseListWidget> m_pList;
+};
+
+KEZ_TEST_MAIN_WITH_APP(TestCatalogue)
+#include "test_catalogue.moc"
