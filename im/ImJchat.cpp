@@ -22,9 +22,12 @@ QString libraryText(const std::exception& e)
     return QString::fromUtf8(e.what());
 }
 
-bool isWrongCredentials(const Jmcpp::ServerException& e)
+void logLoginFailure(const Jmcpp::ServerException& e)
 {
-    return e.code() == 880104 || e.code() == 880103;
+    if (e.code() == 880104 || e.code() == 880103)
+        qDebug() << "用户名或密码错误!";
+    else
+        qDebug() << libraryText(e);
 }
 
 // Received names come from other users: keep the last path element only.
@@ -167,32 +170,26 @@ QString ImJchat::onImGetUserInfo(QString userName)
 
 void ImJchat::onImSendMsg(QString text)
 {
-    if (!m_bReady)
-        return;
-    if (m_nSendChannel == 1) {
-        std::lock_guard<std::mutex> lock(m_mutexTextMsg);
-        m_listTextMsg.append(text);
-        return;
-    }
-    kezApp::self()->m_pEngine->sendBarrageMessage(
-        m_strAvRoomId.toStdString(), text.toStdString(), [](int errorCode, std::string messageId) {
-            qDebug() << "sendBarrageMessage errorCode:" << errorCode << ",messageID" << QString::fromStdString(messageId);
-        });
+    queueOrBarrage(m_mutexTextMsg, m_listTextMsg, text, "sendBarrageMessage errorCode:");
 }
 
 void ImJchat::onImSendCustomMsg(QString text)
 {
+    queueOrBarrage(m_mutexCustomMsg, m_listCustomMsg, text, "onImSendCustomMsg sendBarrageMessage errorCode:");
+}
+
+void ImJchat::queueOrBarrage(std::mutex& mutex, QList<QString>& list, const QString& text, const char* logText)
+{
     if (!m_bReady)
         return;
     if (m_nSendChannel == 1) {
-        std::lock_guard<std::mutex> lock(m_mutexCustomMsg);
-        m_listCustomMsg.append(text);
+        std::lock_guard<std::mutex> lock(mutex);
+        list.append(text);
         return;
     }
     kezApp::self()->m_pEngine->sendBarrageMessage(
-        m_strAvRoomId.toStdString(), text.toStdString(), [](int errorCode, std::string messageId) {
-            qDebug() << "onImSendCustomMsg sendBarrageMessage errorCode:" << errorCode << ",messageID"
-                     << QString::fromStdString(messageId);
+        m_strAvRoomId.toStdString(), text.toStdString(), [logText](int errorCode, std::string messageId) {
+            qDebug() << logText << errorCode << ",messageID" << QString::fromStdString(messageId);
         });
 }
 
@@ -270,7 +267,7 @@ void ImJchat::onJchatRegisterLogin()
         qDebug() << "------login finish--------";
     } catch (const Jmcpp::ServerException& e) {
         m_nLoginResult = -1;
-        qDebug() << (isWrongCredentials(e) ? QStringLiteral("用户名或密码错误!") : libraryText(e));
+        logLoginFailure(e);
     } catch (const std::exception& e) {
         m_nLoginResult = -1;
         qDebug() << libraryText(e);
@@ -282,7 +279,11 @@ void ImJchat::threadChatSendMsgProc()
 {
     kezApp* app = kezApp::self();
     while (!m_bStopChatThread) {
-        if (m_bRegisterLoginPending && m_pJClient) {
+        if (!m_pJClient) {
+            pause(300);
+            continue;
+        }
+        if (m_bRegisterLoginPending) {
             onJchatRegisterLogin();
             qDebug() << "------login ret:" << m_nLoginResult.load();
             pause(1000);
@@ -291,7 +292,7 @@ void ImJchat::threadChatSendMsgProc()
                 pause(3000);
             }
         }
-        if (m_bReloginPending && m_pJClient && m_pJClient->isLogined() && !m_bReady) {
+        if (m_bReloginPending && m_pJClient->isLogined() && !m_bReady) {
             if (app->m_bNetworkDisconnected) {
                 qDebug() << "isConnected false";
                 // Nothing else clears it; try the relogin on the next pass.
@@ -301,7 +302,7 @@ void ImJchat::threadChatSendMsgProc()
                     m_pJClient->relogin(makeJchatSign()).get();
                     qDebug() << "jchat relogin end";
                 } catch (const Jmcpp::ServerException& e) {
-                    qDebug() << (isWrongCredentials(e) ? QStringLiteral("用户名或密码错误!") : libraryText(e));
+                    logLoginFailure(e);
                 } catch (const std::exception& e) {
                     qDebug() << libraryText(e);
                 }
@@ -317,34 +318,16 @@ void ImJchat::threadChatSendMsgProc()
             m_bReady = true;
             m_bJoinPending = false;
         }
-        QString text;
-        {
-            std::lock_guard<std::mutex> lock(m_mutexTextMsg);
-            if (!m_listTextMsg.isEmpty() && m_bReady)
-                text = m_listTextMsg.first();
-        }
+        const QString text = firstWhenReady(m_mutexTextMsg, m_listTextMsg);
         if (!text.isNull()) {
-            const std::vector<std::int64_t> rooms = targetRooms();
-            for (std::int64_t room : rooms)
-                onJchatSendMsg(text, room, false);
-            if (m_nRoomMode == 1)
-                qDebug() << "SendMsg m_vectorChatRoomId size: " << int(rooms.size());
+            sendToRooms(text, false, "SendMsg m_vectorChatRoomId size: ");
             std::lock_guard<std::mutex> lock(m_mutexTextMsg);
             m_listTextMsg.removeFirst();
         }
-        QString custom;
-        {
-            std::lock_guard<std::mutex> lock(m_mutexCustomMsg);
-            if (!m_listCustomMsg.isEmpty() && m_bReady)
-                custom = m_listCustomMsg.first();
-        }
+        const QString custom = firstWhenReady(m_mutexCustomMsg, m_listCustomMsg);
         if (!custom.isNull()) {
-            const std::vector<std::int64_t> rooms = targetRooms();
             for (int round = 0; round < 3; ++round) {
-                for (std::int64_t room : rooms)
-                    onJchatSendMsg(custom, room, true);
-                if (m_nRoomMode == 1)
-                    qDebug() << "SendCustomMsg m_vectorChatRoomId size: " << int(rooms.size());
+                sendToRooms(custom, true, "SendCustomMsg m_vectorChatRoomId size: ");
                 pause(1000);
             }
             std::lock_guard<std::mutex> lock(m_mutexCustomMsg);
@@ -352,6 +335,23 @@ void ImJchat::threadChatSendMsgProc()
         }
         pause(300);
     }
+}
+
+// Worker thread: the first queued text, null when there is none or not ready.
+QString ImJchat::firstWhenReady(std::mutex& mutex, const QList<QString>& list) const
+{
+    std::lock_guard<std::mutex> lock(mutex);
+    return !list.isEmpty() && m_bReady ? list.first() : QString();
+}
+
+// Worker thread.
+void ImJchat::sendToRooms(const QString& text, bool custom, const char* logText)
+{
+    const std::vector<std::int64_t> rooms = targetRooms();
+    for (std::int64_t room : rooms)
+        onJchatSendMsg(text, room, custom);
+    if (m_nRoomMode == 1)
+        qDebug() << logText << int(rooms.size());
 }
 
 // Worker thread.

@@ -58,12 +58,16 @@ private:
     void recvFileProc();
     void onJchatRegisterLogin();
     void onJoinChatRoom(std::int64_t room);
+    QString firstWhenReady(std::mutex& mutex, const QList<QString>& list) const;
+    void sendToRooms(const QString& text, bool custom, const char* logText);
     void onJchatSendMsg(const QString& text, std::int64_t room, bool custom);
     void onJchatSendFile(const QString& path, std::int64_t room);
     void saveReceivedFile(const Jmcpp::MessagePtr& msgPtr);
     Jmcpp::Authorization makeJchatSign() const;
     std::vector<std::int64_t> targetRooms() const;
     static void pause(int ms);
+    // Channel 1 queues for the chat worker; channel 0 sends at once as a barrage message.
+    void queueOrBarrage(std::mutex& mutex, QList<QString>& list, const QString& text, const char* logText);
 
     // Library threads: log, read the live-window flag, emit queued signals.
     void onLibraryLogined(bool first);

@@ -281,58 +281,39 @@ void Client::onEventReceive(std::function<void(Event)> callback)
     m_fnEvent = std::move(callback);
 }
 
-void Client::fireLogined(bool first)
+template <class F, class... Args> void Client::invoke(const F& callback, Args... args)
 {
-    std::function<void(bool)> callback;
+    F copy;
     {
         std::lock_guard<std::mutex> lock(m_mutex);
-        callback = m_fnLogined;
+        copy = callback;
     }
-    if (callback)
-        callback(first);
+    if (copy)
+        copy(args...);
+}
+
+void Client::fireLogined(bool first)
+{
+    invoke(m_fnLogined, first);
 }
 
 void Client::deliver(const MessagePtr& message)
 {
     if (!m_bLogined || !m_bConnected)
         return;
-    post(0, [this, message]() {
-        std::function<void(MessagePtr)> callback;
-        {
-            std::lock_guard<std::mutex> lock(m_mutex);
-            callback = m_fnMessage;
-        }
-        if (callback)
-            callback(message);
-    });
+    post(0, [this, message]() { invoke(m_fnMessage, message); });
 }
 
 void Client::deliverDisconnect()
 {
     if (!m_bConnected.exchange(false))
         return;
-    post(0, [this]() {
-        std::function<void()> callback;
-        {
-            std::lock_guard<std::mutex> lock(m_mutex);
-            callback = m_fnDisconnected;
-        }
-        if (callback)
-            callback();
-    });
+    post(0, [this]() { invoke(m_fnDisconnected); });
 }
 
 void Client::deliverEvent(const Event& event)
 {
-    post(0, [this, event]() {
-        std::function<void(Event)> callback;
-        {
-            std::lock_guard<std::mutex> lock(m_mutex);
-            callback = m_fnEvent;
-        }
-        if (callback)
-            callback(event);
-    });
+    post(0, [this, event]() { invoke(m_fnEvent, event); });
 }
 
 } // namespace Jmcpp

@@ -170,6 +170,7 @@ private:
     void deliverDisconnect();
     void deliverEvent(const Event& event);
     void fireLogined(bool first);
+    template <class F, class... Args> void invoke(const F& callback, Args... args);
     std::string currentUser();
     void requireConnection() const;
 
