@@ -3,7 +3,6 @@
 #include <QDateTime>
 #include <QDir>
 #include <QElapsedTimer>
-#include <QSignalSpy>
 #include <memory>
 #include <mutex>
 #include <thread>
@@ -69,9 +68,21 @@ class TestJchat : public QObject
     QTemporaryDir m_recvRoot;
     QString m_strRecvDir;
 
+    // What the back end emitted, as a receiver on the GUI thread sees it
+    // (a QSignalSpy would record on the library's thread, racing the test).
+    QList<MessagePtr> m_listTexts;
+    QList<MessagePtr> m_listFiles;
+
     void newBackEnd()
     {
+        m_listTexts.clear();
+        m_listFiles.clear();
         m_im = std::make_unique<ImJchat>();
+        auto record = [](QList<MessagePtr>& list) {
+            return [&list](MessagePtr msg) { list << msg; };
+        };
+        connect(m_im.get(), &IMModule::signal_jchatOnMessageReceive, this, record(m_listTexts));
+        connect(m_im.get(), &IMModule::signal_jchatOnMessageReceiveFile, this, record(m_listFiles));
         m_im->onImLogin();
     }
     bool readyBackEnd()
@@ -262,10 +273,9 @@ private slots:
         QFETCH(QString, sentName);
         QFETCH(QString, savedSuffix);
         QVERIFY(readyBackEnd());
-        QSignalSpy spy(m_im.get(), &IMModule::signal_jchatOnMessageReceiveFile);
         s_server->sendRoomFile(kRoom, "teacher", sentName.toStdString(), {'a', 'b', 'c'});
         QTRY_COMPARE(QDir(m_strRecvDir).entryList(QDir::Files).size(), 1);
-        QCOMPARE(spy.count(), 1);
+        QCOMPARE(m_listFiles.size(), 1);
         const QString saved = QDir(m_strRecvDir).entryList(QDir::Files).first();
         QVERIFY2(saved.endsWith(savedSuffix), qPrintable(saved));
         QCOMPARE(saved.size(), QStringLiteral("yyyy-MM-dd_hh-mm-ss").size() + savedSuffix.size());
@@ -317,7 +327,6 @@ private slots:
         app()->m_vectorChatRoomId = {kRoom, kRoomB};
         QVERIFY(readyBackEnd());
         LogCapture log;
-        QSignalSpy spy(m_im.get(), &IMModule::signal_jchatOnMessageReceive);
         app()->m_bLiveSpaceOpen = liveOpen;
         auto msg = std::make_shared<Message>();
         msg->id = 42;
@@ -328,17 +337,16 @@ private slots:
         s_server->pushMessage(msg);
         QTRY_VERIFY(log.contains(logLine));
         QTest::qWait(50);
-        QCOMPARE(spy.count(), passes ? 1 : 0);
+        QCOMPARE(m_listTexts.size(), passes ? 1 : 0);
         if (passes)
-            QCOMPARE(spy.at(0).at(0).value<MessagePtr>()->id, std::int64_t(42));
+            QCOMPARE(m_listTexts.first()->id, std::int64_t(42));
     }
 
     void privateMessages()
     {
         QVERIFY(readyBackEnd());
-        QSignalSpy spy(m_im.get(), &IMModule::signal_jchatOnMessageReceive);
         s_server->sendPrivateText("s1001", "teacher", "see me");
-        QTRY_COMPARE(spy.count(), 1);
+        QTRY_COMPARE(m_listTexts.size(), 1);
         m_im->onJchatSendUserMsg("teacher", "by name", false, UserId());
         m_im->onJchatSendUserMsg(QString(), "by id", true, UserId{"teacher2", kAppKey});
         const auto sent = s_server->sentMessages();
