@@ -14,9 +14,6 @@
 
 class ImJchatGuard;
 
-// Lets the library's messages travel in queued signals.
-Q_DECLARE_METATYPE(Jmcpp::MessagePtr)
-
 // Lesson chat back end on the JMessage client library: registers and logs
 // in, enters the lesson's room(s), sends from three worker threads, filters
 // what the library delivers and saves received files.
