@@ -6,6 +6,9 @@
 
 #include "JmcppClient.h"
 
+// Lets the library's messages travel in queued signals.
+Q_DECLARE_METATYPE(Jmcpp::MessagePtr)
+
 // The chat back end of a live lesson: one per live window, hiding which IM
 // service carries the chat.
 class IMModule : public QObject

@@ -3,11 +3,22 @@
 // what it calls. Its tasks complete and its callbacks fire on its own threads.
 
 #include <atomic>
+#include <condition_variable>
+#include <cstdint>
+#include <functional>
+#include <future>
 #include <map>
 #include <memory>
+#include <mutex>
+#include <stdexcept>
 #include <string>
+#include <thread>
+#include <variant>
+#include <vector>
 
 namespace Jmcpp {
+
+using RoomId = std::int64_t;
 
 // A user as the library addresses one: user name and application key.
 struct UserId
@@ -16,8 +27,79 @@ struct UserId
     std::string appKey;
 };
 
+// Target of a message: a chat room or a single user.
+class ChatId
+{
+public:
+    ChatId() = default;
+    ChatId(RoomId roomId) : m_target(roomId) {}
+    ChatId(const UserId& userId) : m_target(userId) {}
+    bool isRoom() const { return std::holds_alternative<RoomId>(m_target); }
+    // 0 when the target is a user.
+    RoomId getRoomId() const { return isRoom() ? std::get<RoomId>(m_target) : 0; }
+    const UserId* getUserId() const { return std::get_if<UserId>(&m_target); }
+
+private:
+    std::variant<RoomId, UserId> m_target{RoomId(0)};
+};
+
+struct MessageSettings
+{
+    bool noOffline = false;
+    bool noNotification = false;
+};
+
 class Message;
 using MessagePtr = std::shared_ptr<Message>;
+struct TextContent;
+struct FileContent;
+
+// A refusal by the server, with its code.
+class ServerException : public std::runtime_error
+{
+public:
+    ServerException(int code, const std::string& text) : std::runtime_error(text), m_nCode(code) {}
+    int code() const { return m_nCode; }
+
+private:
+    int m_nCode;
+};
+
+struct Authorization
+{
+    std::string appkey;
+    std::string random_str;
+    std::string timestamp;
+    std::string signature;
+};
+
+struct UserInfoParam
+{
+    std::string nickname;
+};
+
+struct UserInfo
+{
+    UserId userId;
+    std::string nickname;
+};
+
+struct RoomInfo
+{
+    RoomId id = 0;
+    std::string name;
+    int currentMemberCount = 0;
+};
+
+struct NullEvent {};
+struct RoomMemberEvent
+{
+    RoomId roomId = 0;
+};
+struct ForcedLogoutEvent {};
+using Event = std::variant<NullEvent, RoomMemberEvent, ForcedLogoutEvent>;
+
+template <class T> using Task = std::future<T>;
 
 class Logger
 {
@@ -39,6 +121,8 @@ struct Configuration
     std::map<std::string, std::string> extra;
 };
 
+class LoopbackServer;
+
 class Client
 {
 public:
@@ -48,12 +132,67 @@ public:
     bool isLogined() const;
     void logout();
 
+    Task<void> registers(const std::string& userName, const std::string& password, const Authorization& auth,
+                         const UserInfoParam& info);
+    // The list holds offline messages; the stand-in keeps none.
+    Task<std::vector<MessagePtr>> login(const std::string& userName, const std::string& password,
+                                        const Authorization& auth, bool force, int platform);
+    Task<void> relogin(const Authorization& auth);
+    Task<UserInfo> getUserInfo(const UserId& userId);
+    Task<RoomInfo> getRoomInfo(RoomId roomId);
+    Task<void> enterRoom(RoomId roomId);
+    Task<void> leaveRoom(RoomId roomId);
+    Task<TextContent> createTextContent(const std::string& text);
+    Task<FileContent> createFileContent(const std::string& filePath);
+    MessagePtr buildMessage(const ChatId& target, const TextContent& content, const MessageSettings& settings);
+    MessagePtr buildMessage(const ChatId& target, const FileContent& content, const MessageSettings& settings);
+    Task<MessagePtr> sendMessage(const MessagePtr& message);
+    Task<std::vector<char>> getResourceData(const std::string& mediaId);
+
+    // Each replaces the callback installed before; all run on the library's thread.
+    void onLogined(std::function<void(bool firstLogin)> callback);
+    void onDisconnected(std::function<void()> callback);
+    void onMessageReceive(std::function<void(MessagePtr)> callback);
+    void onEventReceive(std::function<void(Event)> callback);
+
     const Configuration& configuration() const { return m_configuration; }
 
-protected:
+    // --- test control surface ---
+    // Server used by clients created afterwards (the process-wide one by default).
+    static void setServerForNewClients(std::shared_ptr<LoopbackServer> server);
+
+private:
+    friend class LoopbackServer;
+    template <class T> Task<T> run(int operation, std::function<T()> work);
+    void post(int delayMs, std::function<void()> job);
+    void dispatchLoop();
+    void deliver(const MessagePtr& message);
+    void deliverDisconnect();
+    void deliverEvent(const Event& event);
+    void fireLogined(bool first);
+    template <class F, class... Args> void invoke(const F& callback, Args... args);
+    std::string currentUser();
+    void requireConnection() const;
+
     Configuration m_configuration;
     int m_nSdkVersion = 0;
+    std::shared_ptr<LoopbackServer> m_pServer;
     std::atomic_bool m_bLogined{false};
+    std::atomic_bool m_bEverLogined{false};
+    std::atomic_bool m_bConnected{false};
+
+    std::mutex m_mutex; // guards the session, the callbacks and the job list
+    std::string m_strUser;
+    std::string m_strPassword;
+    std::string m_strAppKey;
+    std::function<void(bool)> m_fnLogined;
+    std::function<void()> m_fnDisconnected;
+    std::function<void(MessagePtr)> m_fnMessage;
+    std::function<void(Event)> m_fnEvent;
+    std::multimap<std::chrono::steady_clock::time_point, std::function<void()>> m_jobs;
+    std::condition_variable m_cvJobs;
+    bool m_bStopping = false;
+    std::thread m_thrdDispatch;
 };
 
 } // namespace Jmcpp

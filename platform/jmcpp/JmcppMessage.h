@@ -36,8 +36,11 @@ public:
     std::int64_t id = 0;
     UserId sender;
     UserId receiver;
-    std::int64_t roomId = 0;
+    ChatId target;
     MessageContent content;
+    MessageSettings settings;
+    // Set by the sender after building: the text is a command, not chat.
+    bool custom = false;
 };
 
 } // namespace Jmcpp
