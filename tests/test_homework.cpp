@@ -12,19 +12,10 @@
 #include "HttpBase.h"
 #include "LessonCreativityWidget.h"
 #include "TestMain.h"
+#include "UrlCatcher.h"
 #include "kezApp.h"
 
 namespace {
-
-// Stands in for the desktop's browser.
-class UrlCatcher : public QObject
-{
-    Q_OBJECT
-public:
-    QList<QUrl> m_urls;
-public slots:
-    void open(const QUrl& url) { m_urls << url; }
-};
 
 LessonCreativityWidget* openHomeworkWindow()
 {
