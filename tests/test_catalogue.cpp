@@ -30,6 +30,7 @@
 #include "SwitchPageWidget.h"
 #include "TeacherInfoWidget.h"
 #include "TestMain.h"
+#include "UrlCatcher.h"
 #include "ToastWidget.h"
 
 Q_DECLARE_METATYPE(CourseListWidget::PagerKind)
@@ -99,16 +100,6 @@ QByteArray weekBody(const QJsonArray& data)
                                      {QStringLiteral("data"), data}})
         .toJson(QJsonDocument::Compact);
 }
-
-// Stands in for the desktop's browser.
-class UrlCatcher : public QObject
-{
-    Q_OBJECT
-public:
-    QList<QUrl> m_urls;
-public slots:
-    void open(const QUrl& url) { m_urls << url; }
-};
 
 } // namespace
 

@@ -329,16 +329,14 @@ void LessonBackendTest::weekLessons()
 void LessonBackendTest::homeworkWindow_data()
 {
     QTest::addColumn<QString>("id");
-    QTest::addColumn<int>("kind");
     QTest::addColumn<QString>("picture");
-    QTest::newRow("with picture") << "9001" << 1 << "/media/homework-python.png";
-    QTest::newRow("empty url list") << "9002" << 0 << "";
+    QTest::newRow("with picture") << "9001" << "/media/homework-python.png";
+    QTest::newRow("empty url list") << "9002" << "";
 }
 
 void LessonBackendTest::homeworkWindow()
 {
     QFETCH(QString, id);
-    QFETCH(int, kind);
     QFETCH(QString, picture);
     const QWidgetList before = QApplication::topLevelWidgets();
     QVERIFY(run([id](HttpBase& h) { h.getLessonCreativity_info(id); }));
@@ -353,8 +351,7 @@ void LessonBackendTest::homeworkWindow()
     }
     QCOMPARE(opened, 1);
     QVERIFY(window->isVisible());
-    QCOMPARE(window->m_nKind, kind);
-    QCOMPARE(QUrl(window->m_strPictureUrl).path(), picture);
+    QCOMPARE(window->m_request.url().path(), picture);
     QVERIFY(window->m_strPageUrl.endsWith(QStringLiteral("/homework/") + id));
     window->close();
 }
