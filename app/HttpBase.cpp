@@ -18,6 +18,7 @@ QString g_strAccountHost;
 QString g_strTamblePageUrl;
 QString g_strEditorPath;
 QString g_strImPageUrl;
+QString g_strUrlImChatFiles;
 QString g_strAgreementHost;
 
 QString g_strUrlLessonListClient;
@@ -135,6 +136,7 @@ void HttpBase::switchEnvironment(const QString& environment)
         g_strTamblePageUrl = deploy->host(environment, DeploySettings::kTamblePage);
         g_strEditorPath = deploy->host(environment, DeploySettings::kEditor);
         g_strImPageUrl = deploy->host(environment, DeploySettings::kImPage);
+        g_strUrlImChatFiles = deploy->host(environment, DeploySettings::kImFile);
         g_strAgreementHost = deploy->host(environment, DeploySettings::kAgreementHost);
     }
     formUrls();

@@ -18,6 +18,8 @@ extern QString g_strAccountHost;
 extern QString g_strTamblePageUrl;
 extern QString g_strEditorPath;
 extern QString g_strImPageUrl;
+// The web-page chat's file endpoint (uploads; a file is fetched at + "/" + uuid).
+extern QString g_strUrlImChatFiles;
 // Base URL of the static web host that serves the agreement pages.
 extern QString g_strAgreementHost;
 

@@ -1,6 +1,7 @@
 #include "WebEnginePage.h"
 
 #include <QDebug>
+#include <QWebEngineSettings>
 
 #include "HttpBase.h"
 
@@ -51,4 +52,18 @@ void WebEnginePage::onFeaturePermissionRequested(QUrl securityOrigin, QWebEngine
 void WebEnginePage::onUrlChanged(QUrl url)
 {
     qDebug() << "goto url : " << url;
+}
+
+void WebEnginePage::applyPageSettings(QWebEngineSettings* settings)
+{
+    using S = QWebEngineSettings;
+    for (S::WebAttribute attribute :
+         {S::AutoLoadImages, S::JavascriptEnabled, S::JavascriptCanOpenWindows, S::JavascriptCanAccessClipboard,
+          S::LinksIncludedInFocusChain, S::LocalStorageEnabled, S::LocalContentCanAccessRemoteUrls,
+          S::HyperlinkAuditingEnabled, S::ScrollAnimatorEnabled, S::ErrorPageEnabled, S::PluginsEnabled,
+          S::FullScreenSupportEnabled, S::ScreenCaptureEnabled, S::WebGLEnabled, S::Accelerated2dCanvasEnabled,
+          S::AutoLoadIconsForPage, S::TouchIconsEnabled, S::PrintElementBackgrounds, S::AllowRunningInsecureContent,
+          S::AllowGeolocationOnInsecureOrigins})
+        settings->setAttribute(attribute, true);
+    settings->setAttribute(S::ShowScrollBars, false);
 }

@@ -3,6 +3,8 @@
 #include <QUrl>
 #include <QWebEnginePage>
 
+class QWebEngineSettings;
+
 // The creative-work page: media capture only for the page's own origin;
 // windows the page opens are never shown, their addresses only logged.
 class WebEnginePage : public QWebEnginePage
@@ -14,6 +16,8 @@ public:
     // Scheme, host and port of url, as "scheme://host:port".
     static QString originOf(const QUrl& url);
     static bool isTambleOrigin(const QUrl& url);
+    // The settings every embedded client page runs with.
+    static void applyPageSettings(QWebEngineSettings* settings);
     // Camera and microphone for the creative-work page's origin; nothing else.
     static bool permits(const QUrl& securityOrigin, Feature feature);
 

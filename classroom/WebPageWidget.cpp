@@ -66,17 +66,7 @@ void WebPageWidget::initWebView()
     m_pWebView->setPage(page);
     page->load(QUrl(g_strTamblePageUrl));
 
-    QWebEngineSettings* settings = m_pWebView->settings();
-    using S = QWebEngineSettings;
-    for (S::WebAttribute attribute :
-         {S::AutoLoadImages, S::JavascriptEnabled, S::JavascriptCanOpenWindows, S::JavascriptCanAccessClipboard,
-          S::LinksIncludedInFocusChain, S::LocalStorageEnabled, S::LocalContentCanAccessRemoteUrls,
-          S::HyperlinkAuditingEnabled, S::ScrollAnimatorEnabled, S::ErrorPageEnabled, S::PluginsEnabled,
-          S::FullScreenSupportEnabled, S::ScreenCaptureEnabled, S::WebGLEnabled, S::Accelerated2dCanvasEnabled,
-          S::AutoLoadIconsForPage, S::TouchIconsEnabled, S::PrintElementBackgrounds, S::AllowRunningInsecureContent,
-          S::AllowGeolocationOnInsecureOrigins})
-        settings->setAttribute(attribute, true);
-    settings->setAttribute(S::ShowScrollBars, false);
+    WebEnginePage::applyPageSettings(m_pWebView->settings());
 
     connect(m_pWebView, &QWebEngineView::loadFinished, this, &WebPageWidget::slot_loadFinish);
 

@@ -29,6 +29,7 @@ except ImportError:  # a non-Debian python3 first on PATH: use Debian's
     raise
 
 from avrooms import AvRooms
+from imrooms import ImRooms
 from recordings import Recordings
 
 JOURNAL_LIMIT = 50000
@@ -95,6 +96,7 @@ class Service:
         self.faults = []
         self.today = datetime.date.today()
         self.av = AvRooms(fixture, self.journal)
+        self.im = ImRooms(self.journal)
         self.recordings = Recordings()
         self.work_count = 0
 
@@ -539,6 +541,7 @@ class Service:
         r.add_get("/tamble/", self.tamble_page)
         r.add_post("/tamble/save", self.tamble_save)
         self.av.add_routes(r)
+        self.im.add_routes(r)
         r.add_get("/agreements/{name:user_agreement\\.html|user_privacy_agreement\\.html}", self.agreement)
         r.add_get("/_test/journal", self.get_journal)
         r.add_post("/_test/journal/clear", self.clear_journal)

@@ -1,0 +1,98 @@
+#include "WebImWidget.h"
+
+#include <QDebug>
+#include <QHBoxLayout>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QThread>
+#include <QWebChannel>
+#include <QWebEnginePage>
+#include <QWebEngineView>
+
+#include "HttpBase.h"
+#include "WebEnginePage.h"
+#include "WebImObj.h"
+
+WebImWidget::WebImWidget(QWidget* parent) : QWidget(parent)
+{
+    m_pWebView = new QWebEngineView(this);
+    auto* page = new QWebEnginePage(m_pWebView);
+    m_pWebView->setPage(page);
+    WebEnginePage::applyPageSettings(m_pWebView->settings());
+
+    m_pWebImObj = new WebImObj;
+    m_pWebChannel = new QWebChannel;
+    m_pWebChannel->registerObject(QStringLiteral("webobj"), m_pWebImObj);
+    page->setWebChannel(m_pWebChannel);
+    connect(m_pWebView, &QWebEngineView::loadFinished, this, &WebImWidget::slot_loadFinish);
+    connect(m_pWebImObj, &WebImObj::signalReceiveJsData, this, &WebImWidget::slot_receiveFromPage);
+    connect(this, &WebImWidget::signal_toPage, this, &WebImWidget::slot_deliverToPage, Qt::QueuedConnection);
+
+    auto* layout = new QHBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    layout->addWidget(m_pWebView);
+    m_pWebView->load(QUrl(g_strImPageUrl, QUrl::TolerantMode));
+}
+
+WebImWidget::~WebImWidget()
+{
+    // The page goes first, so that its script cannot call into the deleted object.
+    delete m_pWebView;
+    m_pWebView = nullptr;
+    delete m_pWebImObj;
+    delete m_pWebChannel;
+}
+
+QString WebImWidget::loggedText(const QString& text)
+{
+    QJsonObject object = QJsonDocument::fromJson(text.toUtf8()).object();
+    if (!object.contains(QStringLiteral("pwd")))
+        return text;
+    object.remove(QStringLiteral("pwd"));
+    return QString::fromUtf8(QJsonDocument(object).toJson(QJsonDocument::Compact));
+}
+
+bool WebImWidget::isImOrigin(const QUrl& url)
+{
+    const QString origin = WebEnginePage::originOf(url);
+    return !origin.isEmpty() && origin == WebEnginePage::originOf(QUrl(g_strImPageUrl, QUrl::TolerantMode));
+}
+
+void WebImWidget::sendToJsData(QString text)
+{
+    if (!m_pWebImObj)
+        return;
+    qDebug().noquote() << __LINE__ << "WebImObj::sendToJsData" << loggedText(text);
+    if (QThread::currentThread() == thread())
+        slot_deliverToPage(text);
+    else
+        emit signal_toPage(text);
+}
+
+void WebImWidget::slot_deliverToPage(QString text)
+{
+    // The login carries the password: a page of another origin gets nothing.
+    if (!m_pWebView || !isImOrigin(m_pWebView->url())) {
+        qDebug() << "IM message for a page of another origin dropped";
+        return;
+    }
+    emit m_pWebImObj->signalSendJsData(text);
+}
+
+void WebImWidget::slot_receiveFromPage(QString text)
+{
+    if (!m_pWebView || !isImOrigin(m_pWebView->url())) {
+        qDebug() << "IM page message from another origin ignored";
+        return;
+    }
+    emit signal_receiveJsMsg(text);
+}
+
+void WebImWidget::slot_loadFinish(bool status)
+{
+    const QString url = m_pWebView->url().url();
+    qDebug().noquote() << __LINE__ << "WebImWidget::slot_loadFinish" << status << url;
+    if (url == g_strImPageUrl)
+        m_bPageLoaded = status;
+}

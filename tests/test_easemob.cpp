@@ -1,0 +1,510 @@
+// The web-page chat back end against the local service's IM page and chat
+// rooms: login and join, sends and their pauses, received texts and files,
+// the chat-file upload, a page of another origin, and shutting down.
+#include <QDir>
+#include <QElapsedTimer>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+#include <QWebEngineView>
+#include <QtTest>
+#include <memory>
+#include <mutex>
+#include <thread>
+
+#include "ClassroomService.h"
+#include "ClientUploadFile.h"
+#include "HttpBase.h"
+#include "ImEasemob.h"
+#include "TestMain.h"
+#include "WebImWidget.h"
+
+namespace {
+const char kPassword[] = "pw-secret-246810";
+const char kToken[] = "im-token-5f3a9c0e7b";
+const QString kRoom = QStringLiteral("im-room-1");
+
+// What the worker did, in order: each text handed to the bridge and each pause.
+std::mutex s_eventMutex;
+QStringList s_events;
+
+void addEvent(const QString& event)
+{
+    std::lock_guard<std::mutex> lock(s_eventMutex);
+    s_events.append(event);
+}
+
+QStringList events()
+{
+    std::lock_guard<std::mutex> lock(s_eventMutex);
+    return s_events;
+}
+
+void clearEvents()
+{
+    std::lock_guard<std::mutex> lock(s_eventMutex);
+    s_events.clear();
+}
+
+// Pauses are recorded and shortened fifty-fold.
+void recordPause(int ms)
+{
+    addEvent(QStringLiteral("pause %1").arg(ms));
+    std::this_thread::sleep_for(std::chrono::milliseconds(ms / 50));
+}
+
+QJsonObject parse(const QString& text)
+{
+    return QJsonDocument::fromJson(text.toUtf8()).object();
+}
+
+QVariant js(QWebEngineView* view, const QString& script)
+{
+    bool done = false;
+    QVariant result;
+    view->page()->runJavaScript(script, [&](const QVariant& value) {
+        result = value;
+        done = true;
+    });
+    QTest::qWaitFor([&] { return done; }, 10000);
+    return result;
+}
+} // namespace
+
+class TestEasemob : public QObject
+{
+    Q_OBJECT
+
+    ClassroomService m_service;
+    QTemporaryDir m_dir;
+    LogCapture* m_pLog = nullptr;
+    // Each test's own room, so that the service's record of a room is that test's.
+    QString m_strRoom;
+    int m_nRooms = 0;
+
+    QString recvDir() const { return m_dir.filePath(QStringLiteral("recv")); }
+
+    // A back end of the given room mode, logged in and joined; null on time-out.
+    std::unique_ptr<ImEasemob> readyBackEnd(int roomMode = 0, const QString& user = QStringLiteral("stu_5201"))
+    {
+        kezApp* app = kezApp::self();
+        app->m_nRoomMode = roomMode;
+        app->m_strImUserName = user;
+        if (user == QLatin1String("stu_5201"))
+            m_strRoom = kRoom + QString::number(++m_nRooms);
+        app->m_strEasemobRoomId = m_strRoom;
+        auto im = std::make_unique<ImEasemob>();
+        connect(im->m_pWebImWidget, &WebImWidget::signal_toPage, this, [](const QString& text) { addEvent(text); },
+                Qt::DirectConnection);
+        im->onImLogin();
+        if (!QTest::qWaitFor([&] { return bool(im->m_bReady); }, 20000))
+            return nullptr;
+        return im;
+    }
+
+    // Texts that students sent into a room, as the service saw them.
+    QJsonArray roomMessages(const QString& room)
+    {
+        return QJsonDocument::fromJson(m_service.request(QStringLiteral("GET"), QStringLiteral("/_teacher/im/") + room
+                                                                                    + QStringLiteral("/messages")))
+            .object()
+            .value(QStringLiteral("messages"))
+            .toArray();
+    }
+
+    QJsonObject teacher(const QString& room, const QString& action, const QJsonObject& body)
+    {
+        return QJsonDocument::fromJson(m_service.request(QStringLiteral("POST"),
+                                                         QStringLiteral("/_teacher/im/%1/%2").arg(room, action),
+                                                         QJsonDocument(body).toJson()))
+            .object();
+    }
+
+    // Waits until the worker has paused count more times at the end of a pass.
+    bool passes(int count)
+    {
+        const int start = events().count(QStringLiteral("pause 300"));
+        return QTest::qWaitFor([&] { return events().count(QStringLiteral("pause 300")) >= start + count; }, 10000);
+    }
+
+private slots:
+    void initTestCase()
+    {
+        if (QGuiApplication::platformName() != QLatin1String("xcb"))
+            QSKIP("the embedded web view needs a display (run under xvfb-run)");
+        QVERIFY(!m_service.startSignedIn().isEmpty());
+        QCOMPARE(g_strImPageUrl, m_service.baseUrl() + QStringLiteral("/impage/"));
+        QCOMPARE(g_strUrlImChatFiles, m_service.baseUrl() + QStringLiteral("/chatfiles"));
+        ImEasemob::setPauseFunction(recordPause);
+        kezApp* app = kezApp::self();
+        app->m_strImPassword = QString::fromLatin1(kPassword);
+        app->m_strEasemobToken = QString::fromLatin1(kToken);
+        app->m_strStudentName = QStringLiteral("小明");
+        app->m_strEasemobRoomId = kRoom;
+        app->m_vectorEasemobRoomId = {QStringLiteral("im-a"), QStringLiteral("im-b"), QStringLiteral("im-c")};
+        app->m_strImRecvFileDir = recvDir();
+    }
+
+    void cleanupTestCase() { ImEasemob::setPauseFunction(nullptr); }
+
+    void init()
+    {
+        clearEvents();
+        m_service.clearFaults();
+        m_service.clearJournal();
+        m_pLog = new LogCapture;
+    }
+
+    void cleanup()
+    {
+        const bool leaked = m_pLog->containsAny({QString::fromLatin1(kPassword), QString::fromLatin1(kToken)});
+        delete m_pLog;
+        m_pLog = nullptr;
+        QVERIFY2(!leaked, "the IM password or token reached the log");
+    }
+
+    void loginJoinsTheRoomAndMakesReady()
+    {
+        auto im = readyBackEnd();
+        QVERIFY(im);
+        QCOMPARE(im->onImGetUserInfo(QStringLiteral("t_1")), QStringLiteral("t_1"));
+        QJsonObject login;
+        QJsonObject join;
+        for (const QString& event : events()) {
+            const QJsonObject object = parse(event);
+            if (object.value(QStringLiteral("type")) == QLatin1String("login"))
+                login = object;
+            if (object.value(QStringLiteral("type")) == QLatin1String("joinRoom"))
+                join = object;
+        }
+        QCOMPARE(login.value(QStringLiteral("user")).toString(), QStringLiteral("stu_5201"));
+        QCOMPARE(login.value(QStringLiteral("pwd")).toString(), QString::fromLatin1(kPassword));
+        QCOMPARE(join.value(QStringLiteral("roomId")).toString(), m_strRoom);
+        QVERIFY(QRegularExpression(QStringLiteral("^\\d{6}$")).match(join.value(QStringLiteral("timeStamp")).toString()).hasMatch());
+        QVERIFY(m_pLog->contains(QStringLiteral("\"type\":\"login\",\"user\":\"stu_5201\"}")));
+    }
+
+    void notReadyDropsSendsAndAnswersNoName()
+    {
+        kezApp::self()->m_nRoomMode = 0;
+        ImEasemob im; // never logs in
+        QCOMPARE(im.onImGetUserInfo(QStringLiteral("t_1")), QString());
+        im.onImSendMsg(QStringLiteral("lost"));
+        im.onImSendCustomMsg(QStringLiteral("lost"));
+        QVERIFY(passes(3));
+        for (const QString& event : events())
+            QVERIFY2(event.startsWith(QLatin1String("pause")), qPrintable(event));
+    }
+
+    void textsGoOutOnceInQueueOrder()
+    {
+        auto im = readyBackEnd();
+        QVERIFY(im);
+        im->onImSendMsg(QStringLiteral("first [em_1]"));
+        im->onImSendMsg(QStringLiteral("second"));
+        QVERIFY(QTest::qWaitFor([&] { return roomMessages(m_strRoom).size() >= 2; }, 10000));
+        QVERIFY(passes(3));
+        const QJsonArray sent = roomMessages(m_strRoom);
+        QCOMPARE(sent.size(), 2);
+        QCOMPARE(sent.at(0).toObject().value(QStringLiteral("msg")).toString(), QStringLiteral("first [em_1]"));
+        QCOMPARE(sent.at(1).toObject().value(QStringLiteral("msg")).toString(), QStringLiteral("second"));
+        const QJsonObject ext = sent.at(0).toObject().value(QStringLiteral("ext")).toObject();
+        QCOMPARE(ext.value(QStringLiteral("nickname")).toString(), QStringLiteral("小明"));
+        QCOMPARE(ext.value(QStringLiteral("msgType")).toString(), QStringLiteral("text"));
+        QCOMPARE(sent.at(0).toObject().value(QStringLiteral("from")).toString(), QStringLiteral("stu_5201"));
+    }
+
+    void customTextGoesThreeTimesToEachRoomWithPauses()
+    {
+        auto im = readyBackEnd(1);
+        QVERIFY(im);
+        clearEvents();
+        im->onImSendCustomMsg(QStringLiteral("#*#*cmd1"));
+        QVERIFY(QTest::qWaitFor([&] { return roomMessages(QStringLiteral("im-c")).size() >= 3; }, 15000));
+        QStringList seen;
+        bool started = false;
+        for (const QString& event : events()) {
+            const QJsonObject object = parse(event);
+            if (object.value(QStringLiteral("type")) == QLatin1String("sendText")) {
+                started = true;
+                QCOMPARE(object.value(QStringLiteral("msg")).toString(), QStringLiteral("#*#*cmd1"));
+                QCOMPARE(object.value(QStringLiteral("chatType")).toString(), QStringLiteral("chatRoom"));
+                seen << object.value(QStringLiteral("toID")).toString();
+            } else if (started && seen.size() < 21) {
+                seen << event;
+            }
+        }
+        QStringList set;
+        set << QStringLiteral("im-a") << QStringLiteral("pause 200") << QStringLiteral("im-b")
+            << QStringLiteral("pause 200") << QStringLiteral("im-c") << QStringLiteral("pause 200")
+            << QStringLiteral("pause 1000");
+        QCOMPARE(seen.mid(0, 21), set + set + set);
+        for (const QString& room : {QStringLiteral("im-a"), QStringLiteral("im-b"), QStringLiteral("im-c")})
+            QCOMPARE(roomMessages(room).size(), 3);
+        QVERIFY(m_pLog->contains(QStringLiteral("SendCustomMsg m_vectorEasemobRoomId size:  3")));
+    }
+
+    void textFromAnotherMemberArrivesWithNickname()
+    {
+        auto im = readyBackEnd();
+        QVERIFY(im);
+        auto other = readyBackEnd(0, QStringLiteral("stu_7777"));
+        QVERIFY(other);
+        QSignalSpy received(im.get(), &IMModule::signal_onEasemobRecvMsg);
+        QCOMPARE(teacher(m_strRoom, QStringLiteral("text"),
+                         {{QStringLiteral("from"), QStringLiteral("t_88")},
+                          {QStringLiteral("nickname"), QStringLiteral("王老师")},
+                          {QStringLiteral("msg"), QStringLiteral("大家好")}})
+                     .value(QStringLiteral("students"))
+                     .toInt(),
+                 2);
+        // The control call runs an event loop of its own, so the signal may come during it.
+        QVERIFY(QTest::qWaitFor([&] { return !received.isEmpty(); }, 10000));
+        QCOMPARE(received.at(0), (QVariantList{QStringLiteral("t_88"), QStringLiteral("大家好"), QStringLiteral("王老师")}));
+        other->onImSendMsg(QStringLiteral("hi"));
+        QVERIFY(QTest::qWaitFor([&] { return received.size() == 2; }, 10000));
+        QCOMPARE(received.at(1).at(0).toString(), QStringLiteral("stu_7777"));
+        QCOMPARE(received.at(1).at(1).toString(), QStringLiteral("hi"));
+        QCOMPARE(received.at(1).at(2).toString(), QStringLiteral("小明"));
+    }
+
+    void fileIsUploadedAndAnnouncedToTheRoom()
+    {
+        auto im = readyBackEnd();
+        QVERIFY(im);
+        const QString path = m_dir.filePath(QStringLiteral("my notes 笔记.txt"));
+        writeTextFile(path, QStringLiteral("print('hello')\n"));
+        im->onImSendFile(path);
+        QVERIFY(QTest::qWaitFor([&] { return !roomMessages(m_strRoom).isEmpty(); }, 15000));
+        const QJsonObject ext = roomMessages(m_strRoom).at(0).toObject().value(QStringLiteral("ext")).toObject();
+        QCOMPARE(ext.value(QStringLiteral("msgType")).toString(), QStringLiteral("file"));
+        QCOMPARE(ext.value(QStringLiteral("fileName")).toString(), QStringLiteral("my notes 笔记.txt"));
+        QCOMPARE(ext.value(QStringLiteral("fileSize")).toString(), QString::number(QFileInfo(path).size()));
+        QVERIFY(!ext.value(QStringLiteral("uuid")).toString().isEmpty());
+        const QJsonArray uploads = m_service.requests(QStringLiteral("/chatfiles"));
+        QCOMPARE(uploads.size(), 1);
+        const QJsonObject upload = uploads.at(0).toObject();
+        QCOMPARE(upload.value(QStringLiteral("headers")).toObject().value(QStringLiteral("Authorization")).toString(),
+                 QString::fromLatin1(kToken));
+        const QString body = upload.value(QStringLiteral("body")).toString();
+        QVERIFY2(body.contains(QStringLiteral("Content-Disposition: form-data; name=\"file\";filename=") + path), qPrintable(body));
+        QVERIFY(body.contains(QStringLiteral("print('hello')")));
+    }
+
+    void failedUploadAnnouncesNothing()
+    {
+        auto im = readyBackEnd();
+        QVERIFY(im);
+        m_service.addFault({{QStringLiteral("path"), QStringLiteral("/chatfiles")}, {QStringLiteral("status"), 500},
+                            {QStringLiteral("times"), 1}});
+        const QString path = m_dir.filePath(QStringLiteral("fail.txt"));
+        writeTextFile(path, QStringLiteral("x"));
+        im->onImSendFile(path);
+        QVERIFY(QTest::qWaitFor([&] { return m_pLog->contains(QStringLiteral("finish send:")); }, 15000));
+        QVERIFY(m_pLog->contains(QStringLiteral("upload file failed:")));
+        QVERIFY(passes(2));
+        QVERIFY(roomMessages(m_strRoom).isEmpty());
+    }
+
+    void receivedFilesKeepTheirBaseNameAndNeverOverwrite()
+    {
+        auto im = readyBackEnd();
+        QVERIFY(im);
+        QSignalSpy files(im.get(), &IMModule::signal_onEasemobRecvFileMsg);
+        const QJsonObject first = teacher(m_strRoom, QStringLiteral("file"),
+                                          {{QStringLiteral("fileName"), QStringLiteral("../../evil.txt")},
+                                           {QStringLiteral("nickname"), QStringLiteral("王老师")},
+                                           {QStringLiteral("text"), QStringLiteral("one")}});
+        QVERIFY(QTest::qWaitFor([&] { return !files.isEmpty(); }, 10000));
+        QCOMPARE(files.at(0).at(1).toString(), QStringLiteral("../../evil.txt"));
+        QCOMPARE(files.at(0).at(3).toString(), first.value(QStringLiteral("uuid")).toString());
+        QCOMPARE(files.at(0).at(4).toString(), QStringLiteral("王老师"));
+        teacher(m_strRoom, QStringLiteral("file"),
+                {{QStringLiteral("fileName"), QStringLiteral("evil.txt")}, {QStringLiteral("text"), QStringLiteral("two")}});
+        const QRegularExpression name(QStringLiteral("^\\d{4}-\\d\\d-\\d\\d_\\d\\d-\\d\\d-\\d\\d_evil( \\(\\d+\\))?\\.txt$"));
+        QStringList contents;
+        QVERIFY(QTest::qWaitFor(
+            [&] {
+                contents.clear();
+                for (const QFileInfo& info : QDir(recvDir()).entryInfoList(QDir::Files)) {
+                    QFile file(info.filePath());
+                    if (!name.match(info.fileName()).hasMatch() || !file.open(QIODevice::ReadOnly))
+                        return false;
+                    contents << QString::fromUtf8(file.readAll());
+                }
+                contents.sort();
+                return contents == QStringList{QStringLiteral("one"), QStringLiteral("two")};
+            },
+            10000));
+        QVERIFY(!QFileInfo::exists(m_dir.filePath(QStringLiteral("evil.txt"))));
+        const QJsonArray downloads = m_service.requests(QStringLiteral("/chatfiles/") + first.value(QStringLiteral("uuid")).toString());
+        QCOMPARE(downloads.at(0).toObject().value(QStringLiteral("headers")).toObject().value(QStringLiteral("Authorization")).toString(),
+                 QString::fromLatin1(kToken));
+    }
+
+    void receivedFilePath_data()
+    {
+        QTest::addColumn<QString>("fileName");
+        QTest::addColumn<QStringList>("existing");
+        QTest::addColumn<QString>("expected");
+        const QString s = QStringLiteral("2024-03-02_09-05-07_");
+        QTest::newRow("plain") << "a.txt" << QStringList() << s + "a.txt";
+        QTest::newRow("taken once") << "a.txt" << QStringList{s + "a.txt"} << s + "a (1).txt";
+        QTest::newRow("taken twice") << "a.txt" << QStringList{s + "a.txt", s + "a (1).txt"} << s + "a (2).txt";
+        QTest::newRow("no suffix taken") << "Makefile" << QStringList{s + "Makefile"} << s + "Makefile (1)";
+        QTest::newRow("parent folders") << "../../x.py" << QStringList() << s + "x.py";
+        QTest::newRow("absolute") << "/etc/passwd" << QStringList() << s + "passwd";
+        QTest::newRow("backslashes") << "..\\..\\w.cpp" << QStringList() << s + "w.cpp";
+        QTest::newRow("only dots") << ".." << QStringList() << s + "file";
+        QTest::newRow("empty") << "" << QStringList() << s + "file";
+    }
+
+    void receivedFilePath()
+    {
+        QFETCH(QString, fileName);
+        QFETCH(QStringList, existing);
+        QFETCH(QString, expected);
+        QTemporaryDir dir;
+        for (const QString& name : existing)
+            writeTextFile(dir.filePath(name), QStringLiteral("keep"));
+        QCOMPARE(ImEasemob::receivedFilePath(dir.path(), QStringLiteral("2024-03-02_09-05-07"), fileName),
+                 dir.filePath(expected));
+    }
+
+    void pageMessagesChangeState_data()
+    {
+        QTest::addColumn<QStringList>("messages");
+        QTest::addColumn<bool>("ready");
+        QTest::addColumn<int>("texts");
+        QTest::addColumn<QString>("logged");
+        QTest::newRow("join refused") << QStringList{"{\"type\":\"joinRoom\",\"code\":0}"} << false << 0 << "";
+        QTest::newRow("code as text") << QStringList{"{\"type\":\"joinRoom\",\"code\":\"1\"}"} << false << 0 << "";
+        QTest::newRow("joined") << QStringList{"{\"type\":\"joinRoom\",\"code\":1}"} << true << 0 << "";
+        QTest::newRow("quit, any code") << QStringList{"{\"type\":\"joinRoom\",\"code\":1}", "{\"type\":\"quitRoom\",\"code\":0}"}
+                                        << false << 0 << "";
+        QTest::newRow("offline") << QStringList{"{\"type\":\"joinRoom\",\"code\":1}", "{\"type\":\"recvOffline\",\"code\":1}"}
+                                 << false << 0 << "聊天服务连接断开";
+        QTest::newRow("online again") << QStringList{"{\"type\":\"recvOffline\",\"code\":1}", "{\"type\":\"recvOnline\",\"code\":1}"}
+                                      << true << 0 << "聊天服务重新连接成功";
+        QTest::newRow("not json") << QStringList{"{\"type\":"} << false << 0 << "json parse error";
+        QTest::newRow("not an object") << QStringList{"[1]"} << false << 0 << "json parse error";
+        const QString text = "{\"type\":\"recvText\",\"code\":%1,\"msg\":{\"from\":\"t\",\"data\":\"d\",\"ext\":{\"nickname\":\"n\"}}}";
+        QTest::newRow("text") << QStringList{text.arg(1)} << false << 1 << "recvText info:";
+        QTest::newRow("text, code 0") << QStringList{text.arg(0)} << false << 0 << "";
+    }
+
+    void pageMessagesChangeState()
+    {
+        QFETCH(QStringList, messages);
+        QFETCH(bool, ready);
+        QFETCH(int, texts);
+        QFETCH(QString, logged);
+        kezApp::self()->m_nRoomMode = 0;
+        ImEasemob im;
+        QSignalSpy received(&im, &IMModule::signal_onEasemobRecvMsg);
+        for (const QString& message : messages)
+            im.slot_recvJsMsg(message);
+        QCOMPARE(bool(im.m_bReady), ready);
+        QCOMPARE(received.size(), texts);
+        if (!logged.isEmpty())
+            QVERIFY(m_pLog->contains(logged));
+    }
+
+    void pageOfAnotherOriginIsNotHeardAndGetsNothing()
+    {
+        auto im = readyBackEnd();
+        QVERIFY(im);
+        QWebEngineView* view = im->m_pWebImWidget->m_pWebView;
+        const QString file = m_dir.filePath(QStringLiteral("other.html"));
+        writeTextFile(file, QStringLiteral(
+            "<script src=\"qrc:///qtwebchannel/qwebchannel.js\"></script><script>"
+            "window.seen=[];new QWebChannel(qt.webChannelTransport,function(c){window.webobj=c.objects.webobj;"
+            "webobj.signalSendJsData.connect(function(t){seen.push(t);});window.ready=true;});</script>"));
+        QSignalSpy loaded(view, &QWebEngineView::loadFinished);
+        view->load(QUrl::fromLocalFile(file));
+        QVERIFY(loaded.wait(15000));
+        QVERIFY(QTest::qWaitFor([&] { return js(view, QStringLiteral("window.ready === true")).toBool(); }, 15000));
+        js(view, QStringLiteral("webobj.jscallme('{\"type\":\"quitRoom\",\"code\":1}')"));
+        QVERIFY(QTest::qWaitFor([&] { return m_pLog->contains(QStringLiteral("IM page message from another origin ignored")); }, 10000));
+        QVERIFY(im->m_bReady);
+        im->onJchatSendUserMsg(QStringLiteral("t_1"), QStringLiteral("private"), false, Jmcpp::UserId());
+        QVERIFY(m_pLog->contains(QStringLiteral("IM message for a page of another origin dropped")));
+        QCOMPARE(js(view, QStringLiteral("JSON.stringify(seen)")).toString(), QStringLiteral("[]"));
+    }
+
+    void destructorEndsAWaitingUpload()
+    {
+        auto im = readyBackEnd();
+        QVERIFY(im);
+        m_service.addFault({{QStringLiteral("path"), QStringLiteral("/chatfiles")}, {QStringLiteral("hang"), true},
+                            {QStringLiteral("times"), 1}});
+        const QString path = m_dir.filePath(QStringLiteral("hang.txt"));
+        writeTextFile(path, QStringLiteral("x"));
+        im->onImSendFile(path);
+        QVERIFY(QTest::qWaitFor([&] { return m_pLog->contains(QStringLiteral("upload eventLoop start")); }, 15000));
+        QElapsedTimer timer;
+        timer.start();
+        im.reset();
+        QVERIFY2(timer.elapsed() < 5000, qPrintable(QString::number(timer.elapsed())));
+        QVERIFY(m_pLog->contains(QStringLiteral("exit ImEasemob suc...")));
+        QVERIFY(m_pLog->contains(QStringLiteral("upload file failed:")));
+    }
+
+    void uploadReplies_data()
+    {
+        QTest::addColumn<int>("status");
+        QTest::addColumn<QString>("body");
+        QTest::addColumn<QString>("uuid");
+        QTest::newRow("stored") << 200 << "{\"entities\":[{\"uuid\":\"u-1\"},{\"uuid\":\"u-2\"}]}" << "u-1";
+        QTest::newRow("no entities") << 200 << "{\"entities\":[]}" << "";
+        QTest::newRow("entity without uuid") << 200 << "{\"entities\":[{}]}" << "";
+        QTest::newRow("not json") << 200 << "<html>" << "";
+        QTest::newRow("not an object") << 200 << "[]" << "";
+        QTest::newRow("server error") << 500 << "{\"entities\":[{\"uuid\":\"u-1\"}]}" << "";
+    }
+
+    void uploadReplies()
+    {
+        QFETCH(int, status);
+        QFETCH(QString, body);
+        QFETCH(QString, uuid);
+        m_service.addFault({{QStringLiteral("path"), QStringLiteral("/chatfiles")}, {QStringLiteral("status"), status},
+                            {QStringLiteral("body"), body}, {QStringLiteral("times"), 1}});
+        const QString path = m_dir.filePath(QStringLiteral("up.txt"));
+        writeTextFile(path, QStringLiteral("x"));
+        ClientUploadFile client;
+        client.m_strUuid = QStringLiteral("stale");
+        std::thread worker([&] {
+            client.startUploadFile(path, g_strUrlImChatFiles, QStringLiteral("Bearer t"));
+            client.releaseManager();
+        });
+        worker.join();
+        QCOMPARE(client.m_strUuid, uuid);
+        QVERIFY(!client.m_pFile);
+    }
+
+    void uploadWithoutReplyEndsAtTheTimeout()
+    {
+        m_service.addFault({{QStringLiteral("path"), QStringLiteral("/chatfiles")}, {QStringLiteral("hang"), true},
+                            {QStringLiteral("times"), 1}});
+        const QString path = m_dir.filePath(QStringLiteral("slow.txt"));
+        writeTextFile(path, QStringLiteral("x"));
+        ClientUploadFile client;
+        client.setReplyTimeout(300);
+        std::thread worker([&] {
+            client.startUploadFile(path, g_strUrlImChatFiles, QStringLiteral("Bearer t"));
+            client.releaseManager();
+        });
+        worker.join();
+        QCOMPARE(client.m_strUuid, QString());
+    }
+};
+
+// The web view needs a real display; pick xcb before the application exists.
+int main(int argc, char* argv[])
+{
+    if (!qEnvironmentVariableIsEmpty("DISPLAY"))
+        qputenv("QT_QPA_PLATFORM", "xcb");
+    return runTestWithApp<TestEasemob>(argc, argv, __FILE__);
+}
+
+#include "test_easemob.moc"
