@@ -4,7 +4,6 @@
 #include <QHBoxLayout>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QThread>
 #include <QWebChannel>
 #include <QWebEnginePage>
 #include <QWebEngineView>
@@ -26,7 +25,8 @@ WebImWidget::WebImWidget(QWidget* parent) : QWidget(parent)
     page->setWebChannel(m_pWebChannel);
     connect(m_pWebView, &QWebEngineView::loadFinished, this, &WebImWidget::slot_loadFinish);
     connect(m_pWebImObj, &WebImObj::signalReceiveJsData, this, &WebImWidget::slot_receiveFromPage);
-    connect(this, &WebImWidget::signal_toPage, this, &WebImWidget::slot_deliverToPage, Qt::QueuedConnection);
+    // Direct on the GUI thread, queued from the IM worker.
+    connect(this, &WebImWidget::signal_toPage, this, &WebImWidget::slot_deliverToPage);
 
     auto* layout = new QHBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
@@ -64,10 +64,7 @@ void WebImWidget::sendToJsData(QString text)
     if (!m_pWebImObj)
         return;
     qDebug().noquote() << __LINE__ << "WebImObj::sendToJsData" << loggedText(text);
-    if (QThread::currentThread() == thread())
-        slot_deliverToPage(text);
-    else
-        emit signal_toPage(text);
+    emit signal_toPage(text);
 }
 
 void WebImWidget::slot_deliverToPage(QString text)

@@ -33,7 +33,7 @@ public:
 
 signals:
     void signal_receiveJsMsg(QString jsonData);
-    // Carries a text from any thread to the GUI thread.
+    // Carries a text from the sending thread to the GUI thread.
     void signal_toPage(QString text);
 
 public slots:

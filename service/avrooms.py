@@ -16,6 +16,20 @@ HERE = os.path.dirname(os.path.abspath(__file__))
 NOT_IN_ROOM = 1002001  # a barrage from a socket that has not joined that room
 
 
+async def json_objects(ws):
+    """The JSON objects that arrive as text frames on ws, with their text;
+    anything else is skipped."""
+    async for msg in ws:
+        if msg.type != WSMsgType.TEXT:
+            continue
+        try:
+            data = json.loads(msg.data)
+        except ValueError:
+            continue
+        if isinstance(data, dict):
+            yield msg.data, data
+
+
 class Peer:
     """One kit connection that logged in to a room."""
 
@@ -75,18 +89,10 @@ class AvRooms:
         await ws.prepare(request)
         peer = None
         try:
-            async for msg in ws:
-                if msg.type != WSMsgType.TEXT:
-                    continue
-                try:
-                    data = json.loads(msg.data)
-                except ValueError:
-                    continue
-                if not isinstance(data, dict):
-                    continue
+            async for text, data in json_objects(ws):
                 kind = data.get("type")
                 if kind == "login":
-                    self.record(msg.data)
+                    self.record(text)
                     self.leave(peer)
                     room_id = str(data.get("room", ""))
                     if self.room(room_id)["holdUntil"] > time.monotonic():
@@ -97,11 +103,11 @@ class AvRooms:
                     await peer.send({"type": "loginReply", "room": room_id,
                                      "streams": list(self.room(room_id)["streams"])})
                 elif kind == "logout":
-                    self.record(msg.data)
+                    self.record(text)
                     self.leave(peer)
                     peer = None
                 elif kind == "barrage":
-                    self.record(msg.data)
+                    self.record(text)
                     await self.kit_barrage(ws, peer, data)
         finally:
             self.leave(peer)

@@ -11,7 +11,9 @@ import os
 import re
 import uuid as uuidlib
 
-from aiohttp import WSMsgType, web
+from aiohttp import web
+
+from avrooms import json_objects
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 
@@ -60,16 +62,9 @@ class ImRooms:
         await ws.prepare(request)
         peer = ImPeer(ws, "")
         try:
-            async for msg in ws:
-                if msg.type != WSMsgType.TEXT:
-                    continue
-                try:
-                    data = json.loads(msg.data)
-                except ValueError:
-                    continue
-                if isinstance(data, dict):
-                    self.record(data)
-                    await self.handle(peer, data)
+            async for _, data in json_objects(ws):
+                self.record(data)
+                await self.handle(peer, data)
         finally:
             if peer in self.peers:
                 self.peers.remove(peer)

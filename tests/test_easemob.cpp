@@ -16,6 +16,7 @@
 #include "HttpBase.h"
 #include "ImEasemob.h"
 #include "TestMain.h"
+#include "WebImObj.h"
 #include "WebImWidget.h"
 
 namespace {
@@ -55,18 +56,6 @@ void recordPause(int ms)
 QJsonObject parse(const QString& text)
 {
     return QJsonDocument::fromJson(text.toUtf8()).object();
-}
-
-QVariant js(QWebEngineView* view, const QString& script)
-{
-    bool done = false;
-    QVariant result;
-    view->page()->runJavaScript(script, [&](const QVariant& value) {
-        result = value;
-        done = true;
-    });
-    QTest::qWaitFor([&] { return done; }, 10000);
-    return result;
 }
 } // namespace
 
@@ -219,26 +208,34 @@ private slots:
         QVERIFY(im);
         clearEvents();
         im->onImSendCustomMsg(QStringLiteral("#*#*cmd1"));
-        QVERIFY(QTest::qWaitFor([&] { return roomMessages(QStringLiteral("im-c")).size() >= 3; }, 15000));
+        // The worker's sends and pauses from the first room text on.
         QStringList seen;
-        bool started = false;
-        for (const QString& event : events()) {
-            const QJsonObject object = parse(event);
-            if (object.value(QStringLiteral("type")) == QLatin1String("sendText")) {
-                started = true;
-                QCOMPARE(object.value(QStringLiteral("msg")).toString(), QStringLiteral("#*#*cmd1"));
-                QCOMPARE(object.value(QStringLiteral("chatType")).toString(), QStringLiteral("chatRoom"));
-                seen << object.value(QStringLiteral("toID")).toString();
-            } else if (started && seen.size() < 21) {
-                seen << event;
+        const auto collect = [&] {
+            seen.clear();
+            bool started = false;
+            for (const QString& event : events()) {
+                const QJsonObject object = parse(event);
+                if (object.value(QStringLiteral("type")) == QLatin1String("sendText")) {
+                    started = true;
+                    if (object.value(QStringLiteral("msg")).toString() != QLatin1String("#*#*cmd1")
+                        || object.value(QStringLiteral("chatType")).toString() != QLatin1String("chatRoom"))
+                        seen << QStringLiteral("wrong: ") + event;
+                    else
+                        seen << object.value(QStringLiteral("toID")).toString();
+                } else if (started && seen.size() < 21) {
+                    seen << event;
+                }
             }
-        }
+            return seen.size() >= 21;
+        };
+        QVERIFY(QTest::qWaitFor(collect, 15000));
         QStringList set;
         set << QStringLiteral("im-a") << QStringLiteral("pause 200") << QStringLiteral("im-b")
             << QStringLiteral("pause 200") << QStringLiteral("im-c") << QStringLiteral("pause 200")
             << QStringLiteral("pause 1000");
-        QCOMPARE(seen.mid(0, 21), set + set + set);
-        for (const QString& room : {QStringLiteral("im-a"), QStringLiteral("im-b"), QStringLiteral("im-c")})
+        QVERIFY2(seen.mid(0, 21) == set + set + set, qPrintable(seen.join(QLatin1Char(','))));
+        QVERIFY(QTest::qWaitFor([&] { return roomMessages(QStringLiteral("im-c")).size() == 3; }, 10000));
+        for (const QString& room : {QStringLiteral("im-a"), QStringLiteral("im-b")})
             QCOMPARE(roomMessages(room).size(), 3);
         QVERIFY(m_pLog->contains(QStringLiteral("SendCustomMsg m_vectorEasemobRoomId size:  3")));
     }
@@ -409,6 +406,99 @@ private slots:
             QVERIFY(m_pLog->contains(logged));
     }
 
+    void membersAndLeavingFollowTheRoomMode_data()
+    {
+        QTest::addColumn<int>("mode");
+        QTest::addColumn<QStringList>("members");
+        QTest::addColumn<QStringList>("quits");
+        const QStringList three{QStringLiteral("im-a"), QStringLiteral("im-b"), QStringLiteral("im-c")};
+        QTest::newRow("one room") << 0 << QStringList{"room"} << QStringList{"room"};
+        QTest::newRow("several rooms") << 1 << three << three;
+        QTest::newRow("one room, mode 2") << 2 << QStringList() << QStringList{"room"};
+    }
+
+    void membersAndLeavingFollowTheRoomMode()
+    {
+        QFETCH(int, mode);
+        QFETCH(QStringList, members);
+        QFETCH(QStringList, quits);
+        auto im = readyBackEnd(mode);
+        QVERIFY(im);
+        members.replaceInStrings(QStringLiteral("room"), m_strRoom);
+        quits.replaceInStrings(QStringLiteral("room"), m_strRoom);
+        QVERIFY(passes(2)); // the pass that joined is over
+        clearEvents();
+        im->onImGetRoomsMember();
+        QVERIFY(passes(2));
+        im.reset();
+        QStringList asked;
+        QStringList left;
+        QString last;
+        for (const QString& event : events()) {
+            const QJsonObject object = parse(event);
+            const QString type = object.value(QStringLiteral("type")).toString();
+            if (type == QLatin1String("getRoomsMember"))
+                asked << object.value(QStringLiteral("roomId")).toString();
+            if (type == QLatin1String("quitRoom"))
+                left << object.value(QStringLiteral("roomId")).toString();
+            if (!type.isEmpty())
+                last = type;
+        }
+        QCOMPARE(asked, members);
+        QCOMPARE(left, quits);
+        QCOMPARE(last, QStringLiteral("logout"));
+    }
+
+    void droppedConnectionGoesOfflineAndComesBack()
+    {
+        auto im = readyBackEnd();
+        QVERIFY(im);
+        m_service.request(QStringLiteral("POST"), QStringLiteral("/_teacher/im/drop"));
+        QVERIFY(QTest::qWaitFor([&] { return m_pLog->contains(QStringLiteral("聊天服务连接断开")); }, 10000));
+        im->onImSendMsg(QStringLiteral("while offline"));
+        QVERIFY(QTest::qWaitFor([&] { return m_pLog->contains(QStringLiteral("聊天服务重新连接成功")); }, 15000));
+        QVERIFY(im->m_bReady);
+        im->onImSendMsg(QStringLiteral("back"));
+        QVERIFY(QTest::qWaitFor([&] { return !roomMessages(m_strRoom).isEmpty(); }, 10000));
+        QVERIFY(passes(2));
+        const QJsonArray sent = roomMessages(m_strRoom);
+        QCOMPARE(sent.size(), 1);
+        QCOMPARE(sent.at(0).toObject().value(QStringLiteral("msg")).toString(), QStringLiteral("back"));
+    }
+
+    void pageLoadedOnlyAtTheConfiguredAddress_data()
+    {
+        QTest::addColumn<QString>("path");
+        QTest::addColumn<bool>("loaded");
+        QTest::newRow("configured") << "/impage/" << true;
+        QTest::newRow("redirected elsewhere") << "/redirect/impage" << false;
+    }
+
+    void pageLoadedOnlyAtTheConfiguredAddress()
+    {
+        QFETCH(QString, path);
+        QFETCH(bool, loaded);
+        const QString saved = g_strImPageUrl;
+        g_strImPageUrl = m_service.baseUrl() + path;
+        WebImWidget widget;
+        QSignalSpy finished(widget.m_pWebView, &QWebEngineView::loadFinished);
+        const bool done = finished.wait(15000);
+        g_strImPageUrl = saved;
+        QVERIFY(done);
+        QCOMPARE(bool(widget.m_bPageLoaded), loaded);
+    }
+
+    void propertyAnnouncesOnlyAChange()
+    {
+        WebImObj obj;
+        QSignalSpy sent(&obj, &WebImObj::signalSendJsData);
+        obj.setProperty("sendJsData", QStringLiteral("a"));
+        obj.setProperty("sendJsData", QStringLiteral("a"));
+        obj.setProperty("sendJsData", QStringLiteral("b"));
+        QCOMPARE(sent.size(), 2);
+        QCOMPARE(obj.property("sendJsData").toString(), QStringLiteral("b"));
+    }
+
     void pageOfAnotherOriginIsNotHeardAndGetsNothing()
     {
         auto im = readyBackEnd();
@@ -422,13 +512,13 @@ private slots:
         QSignalSpy loaded(view, &QWebEngineView::loadFinished);
         view->load(QUrl::fromLocalFile(file));
         QVERIFY(loaded.wait(15000));
-        QVERIFY(QTest::qWaitFor([&] { return js(view, QStringLiteral("window.ready === true")).toBool(); }, 15000));
-        js(view, QStringLiteral("webobj.jscallme('{\"type\":\"quitRoom\",\"code\":1}')"));
+        QVERIFY(QTest::qWaitFor([&] { return runPageScript(view, QStringLiteral("window.ready === true")).toBool(); }, 15000));
+        runPageScript(view, QStringLiteral("webobj.jscallme('{\"type\":\"quitRoom\",\"code\":1}')"));
         QVERIFY(QTest::qWaitFor([&] { return m_pLog->contains(QStringLiteral("IM page message from another origin ignored")); }, 10000));
         QVERIFY(im->m_bReady);
         im->onJchatSendUserMsg(QStringLiteral("t_1"), QStringLiteral("private"), false, Jmcpp::UserId());
         QVERIFY(m_pLog->contains(QStringLiteral("IM message for a page of another origin dropped")));
-        QCOMPARE(js(view, QStringLiteral("JSON.stringify(seen)")).toString(), QStringLiteral("[]"));
+        QCOMPARE(runPageScript(view, QStringLiteral("JSON.stringify(seen)")).toString(), QStringLiteral("[]"));
     }
 
     void destructorEndsAWaitingUpload()

@@ -25,19 +25,6 @@ namespace {
 
 const QString kReportPath = QStringLiteral("/operation-admin/student-creativity/create");
 
-// Runs a script in the view's page and waits for its result.
-QVariant js(QWebEngineView* view, const QString& script)
-{
-    bool done = false;
-    QVariant result;
-    view->page()->runJavaScript(script, [&](const QVariant& value) {
-        result = value;
-        done = true;
-    });
-    QTest::qWaitFor([&] { return done; }, 10000);
-    return result;
-}
-
 // The login data the page got for the work at url, once its script has it
 // (a new document may first see the previous message); empty on time-out.
 QJsonObject waitForLogin(QWebEngineView* view, const QString& url = QString())
@@ -45,7 +32,7 @@ QJsonObject waitForLogin(QWebEngineView* view, const QString& url = QString())
     QJsonObject login;
     const bool got = QTest::qWaitFor(
         [&] {
-            const QString text = js(view, QStringLiteral("window.tamble && tamble.login ? JSON.stringify(tamble.login) : ''"))
+            const QString text = runPageScript(view, QStringLiteral("window.tamble && tamble.login ? JSON.stringify(tamble.login) : ''"))
                                      .toString();
             login = QJsonDocument::fromJson(text.toUtf8()).object();
             return !login.isEmpty() && login.value(QStringLiteral("url")).toString() == url;
@@ -156,7 +143,7 @@ private slots:
         const QJsonObject login = open(QStringLiteral("3"), QStringLiteral("a"));
         QCOMPARE(login.value(QStringLiteral("url")).toString(), workUrl(QStringLiteral("a")));
         QCOMPARE(login.value(QStringLiteral("token")).toString(), m_strToken);
-        QCOMPARE(js(view(), QStringLiteral("document.getElementById('work').textContent")).toString(),
+        QCOMPARE(runPageScript(view(), QStringLiteral("document.getElementById('work').textContent")).toString(),
                  workUrl(QStringLiteral("a")));
         QVERIFY(m_pPage->isVisible());
         QVERIFY(m_pLive->m_pSubmitBtn->isVisible());
@@ -184,7 +171,7 @@ private slots:
         QVERIFY(!waitForLogin(view(), workUrl(QStringLiteral("a"))).isEmpty());
         command(openCommand(index, workUrl(QStringLiteral("a"))));
         QTRY_COMPARE_WITH_TIMEOUT(started.count(), loads, 15000);
-        js(view(), QStringLiteral("1")); // a round trip to the page: a started load would be signalled by now
+        runPageScript(view(), QStringLiteral("1")); // a round trip to the page: a started load would be signalled by now
         QCOMPARE(started.count(), loads);
         QVERIFY(m_pPage->isVisible());
     }
@@ -310,11 +297,11 @@ private slots:
         QSignalSpy finished(m_pPage, &WebPageWidget::signal_loadFinishStatus);
         view()->load(QUrl::fromLocalFile(file));
         QVERIFY(finished.wait(15000));
-        QVERIFY(QTest::qWaitFor([&] { return js(view(), QStringLiteral("window.ready === true")).toBool(); }, 15000));
+        QVERIFY(QTest::qWaitFor([&] { return runPageScript(view(), QStringLiteral("window.ready === true")).toBool(); }, 15000));
         m_pPage->submitTambleWork(); // a message after the switch still reaches it; the token never does
-        js(view(), QStringLiteral("webobj.jscallme('{\"type\":\"submitWork\",\"status\":1,\"data\":{\"url\":\"x\",\"workId\":1}}')"));
+        runPageScript(view(), QStringLiteral("webobj.jscallme('{\"type\":\"submitWork\",\"status\":1,\"data\":{\"url\":\"x\",\"workId\":1}}')"));
         QVERIFY(QTest::qWaitFor([&] { return m_pLog->contains(QStringLiteral("page message from another origin ignored")); }, 15000));
-        const QString seen = js(view(), QStringLiteral("JSON.stringify(seen)")).toString();
+        const QString seen = runPageScript(view(), QStringLiteral("JSON.stringify(seen)")).toString();
         QVERIFY2(!seen.contains(m_strToken), qPrintable(seen));
         QVERIFY(!seen.contains(QStringLiteral("login")));
         QVERIFY(m_pPage->isVisible());

@@ -8,6 +8,9 @@
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QTextStream>
+#include <QWebEnginePage>
+#include <QWebEngineView>
+#include <QtTest>
 
 namespace {
 QMutex s_captureMutex;
@@ -158,4 +161,16 @@ QString localDeployText(int port)
     QString text = readTextFile(QStringLiteral(KEZ_SOURCE_DIR) + QStringLiteral("/deploy/local.ini"));
     text.replace(QStringLiteral("127.0.0.1:8765"), QStringLiteral("127.0.0.1:%1").arg(port));
     return text;
+}
+
+QVariant runPageScript(QWebEngineView* view, const QString& script)
+{
+    bool done = false;
+    QVariant result;
+    view->page()->runJavaScript(script, [&](const QVariant& value) {
+        result = value;
+        done = true;
+    });
+    QTest::qWaitFor([&] { return done; }, 10000);
+    return result;
 }
