@@ -3,6 +3,7 @@
 #include <QObject>
 #include <QString>
 #include <atomic>
+#include <functional>
 
 #include "JmcppClient.h"
 
@@ -31,8 +32,16 @@ public:
     virtual void onJchatSendUserMsg(QString userName, QString text, bool useUserId, Jmcpp::UserId userId);
     virtual void onImGetRoomsMember();
 
+    // Test seam: how the back ends' workers pause (default: sleep on the
+    // worker). Set only while no back end exists.
+    static void setPauseFunction(std::function<void(int ms)> pause);
+
     // Joined and may send; written by the back end, read by the chat panel and the workers.
     std::atomic_bool m_bReady{false};
+
+protected:
+    // Called on a back end's worker thread.
+    static void pause(int ms);
 
 signals:
     void signal_jchatOnMessageReceive(Jmcpp::MessagePtr msgPtr);

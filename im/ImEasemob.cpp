@@ -15,7 +15,6 @@
 #include "kezApp.h"
 
 namespace {
-std::function<void(int)> s_fnPause;
 
 // The first item of a guarded queue, if any.
 template <class T>
@@ -75,19 +74,6 @@ ImEasemob::~ImEasemob()
     delete m_pWebImWidget;
     m_pWebImWidget = nullptr;
     qDebug() << "exit ImEasemob suc...";
-}
-
-void ImEasemob::setPauseFunction(std::function<void(int)> pause)
-{
-    s_fnPause = std::move(pause);
-}
-
-void ImEasemob::pause(int ms)
-{
-    if (s_fnPause)
-        s_fnPause(ms);
-    else
-        std::this_thread::sleep_for(std::chrono::milliseconds(ms));
 }
 
 // ------------------------------------------------------------ operations

@@ -41,9 +41,6 @@ public:
     void onJchatSendUserMsg(QString userName, QString text, bool useUserId, Jmcpp::UserId userId) override;
     void onImGetRoomsMember() override;
 
-    // Test seam: how the worker pauses (default: sleep on the worker).
-    // Set only while no ImEasemob exists.
-    static void setPauseFunction(std::function<void(int ms)> pause);
     // Where a received file goes: base name only, never over an existing file.
     static QString receivedFilePath(const QString& dir, const QString& stamp, const QString& fileName);
 
@@ -62,7 +59,6 @@ private:
     void sendPendingFile();
     // Sends one message per target room; mode 1 pauses 200 ms after each and logs logText with the count.
     void toRooms(const std::function<void(const QString&)>& send, const char* logText);
-    static void pause(int ms);
 
     // Any thread.
     void sendJoinRoom(const QString& roomId);

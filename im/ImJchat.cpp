@@ -15,7 +15,6 @@
 #include "kezApp.h"
 
 namespace {
-std::function<void(int)> s_fnPause;
 
 QString libraryText(const std::exception& e)
 {
@@ -64,19 +63,6 @@ private:
     std::mutex m_mutex;
     ImJchat* m_pOwner;
 };
-
-void ImJchat::setPauseFunction(std::function<void(int)> pause)
-{
-    s_fnPause = std::move(pause);
-}
-
-void ImJchat::pause(int ms)
-{
-    if (s_fnPause)
-        s_fnPause(ms);
-    else
-        std::this_thread::sleep_for(std::chrono::milliseconds(ms));
-}
 
 ImJchat::ImJchat()
 {

@@ -34,9 +34,6 @@ public:
     // Waits for the IM server on the calling thread.
     void onJchatSendUserMsg(QString userName, QString text, bool useUserId, Jmcpp::UserId userId) override;
 
-    // Test seam: how the workers pause (default: sleep on the worker).
-    // Set only while no ImJchat exists.
-    static void setPauseFunction(std::function<void(int ms)> pause);
 
 signals:
     void signal_jchatOnLoginSuc(bool firstLogin);
@@ -62,7 +59,6 @@ private:
     void saveReceivedFile(const Jmcpp::MessagePtr& msgPtr);
     Jmcpp::Authorization makeJchatSign() const;
     std::vector<std::int64_t> targetRooms() const;
-    static void pause(int ms);
     // Channel 1 queues for the chat worker; channel 0 sends at once as a barrage message.
     void queueOrBarrage(std::mutex& mutex, QList<QString>& list, const QString& text, const char* logText);
 
