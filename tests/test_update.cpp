@@ -110,6 +110,8 @@ void UpdateTest::init()
 
 void UpdateTest::cleanup()
 {
+    // A late reply of this test's query must not reach a deleted manager.
+    kezApp::self()->m_pUpdateManager = nullptr;
     delete m_pManager;
     m_pManager = nullptr;
     offer(QJsonObject());
@@ -336,8 +338,8 @@ void UpdateTest::digestDecidesTheRun()
     QCOMPARE(readTextFile(path), kScript);
     QCOMPARE(finished.count(), runs ? 1 : 0);
     if (runs) {
-        QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(marker()), 10000);
-        QCOMPARE(readTextFile(marker()), QStringLiteral("ran\n"));
+        // The shell creates the marker before it writes to it: wait for the line.
+        QTRY_COMPARE_WITH_TIMEOUT(readTextFile(marker()), QStringLiteral("ran\n"), 10000);
         // A reused copy leaves the notes on screen, as nothing else was shown.
         QCOMPARE(m_pManager->updateMsgWidget()->isVisible(), downloaded == 0);
         return;
