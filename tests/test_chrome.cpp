@@ -147,6 +147,43 @@ private slots:
         QVERIFY(box.closeButton()->isVisible());
     }
 
+    void messageBoxPlacement_data()
+    {
+        QTest::addColumn<QRect>("owner");
+        QTest::addColumn<QRect>("expected");
+        const QRect none;
+        QTest::newRow("centred on its window") << QRect(100, 50, 1000, 700) << QRect(420, 310, 360, 180);
+        QTest::newRow("no window: centred on the screen") << none << QRect(780, 450, 360, 180);
+        QTest::newRow("window half off the left edge") << QRect(-900, 100, 1000, 600) << QRect(0, 310, 360, 180);
+        QTest::newRow("window below the screen") << QRect(1500, 1000, 800, 600) << QRect(1560, 900, 360, 180);
+        QTest::newRow("window smaller than the box") << QRect(600, 400, 100, 60) << QRect(470, 340, 360, 180);
+    }
+
+    void messageBoxPlacement()
+    {
+        QFETCH(QRect, owner);
+        QFETCH(QRect, expected);
+        QCOMPARE(CustomMsgBox::placement(QSize(360, 180), owner, QRect(0, 0, 1920, 1080)), expected);
+    }
+
+    void messageBoxWithNoParentOpensOverTheActiveWindow()
+    {
+        QWidget owner;
+        owner.setGeometry(40, 30, 600, 400);
+        owner.show();
+        QApplication::setActiveWindow(&owner);
+        QVERIFY(QTest::qWaitForWindowActive(&owner));
+        QPointer<CustomMsgBox> box = new CustomMsgBox(QStringLiteral("确认关闭吗？"));
+        box->show();
+        QCOMPARE(box->geometry().center(), owner.frameGeometry().center());
+        // Once shown, the box stays where it is (or where the user moved it).
+        box->move(5, 5);
+        box->hide();
+        box->show();
+        QCOMPARE(box->pos(), QPoint(5, 5));
+        delete box;
+    }
+
     void navigationButtonEmitsOnReleaseAnywhere()
     {
         CustomBtnWidget button(QStringLiteral("border-image:url(./image/courseListStart.png)"), 180, 100,
