@@ -159,6 +159,18 @@ void ring(QPainter& p, const QRectF& r, const QColor& c, qreal width)
     p.drawEllipse(r.adjusted(width / 2, width / 2, -width / 2, -width / 2));
 }
 
+// A frame laid over a square head picture: the corners take the colour of
+// the panel behind, so any picture shows as a round head inside the ring.
+void headFrame(QPainter& p, const QRectF& r, const QColor& panel, const QColor& c, qreal width)
+{
+    QPainterPath corners;
+    corners.addRect(r);
+    QPainterPath inner;
+    inner.addEllipse(r.adjusted(width / 2, width / 2, -width / 2, -width / 2));
+    p.fillPath(corners.subtracted(inner), panel);
+    ring(p, r, c, width);
+}
+
 void face(QPainter& p, const QRectF& r, const QColor& fill, int mood)
 {
     // mood: 0 smile, 1 cry, 2 laugh, 3 surprise, 4 wink, 5 neutral, 6 love, 7 cool, 8 sleepy, 9 angry
@@ -415,10 +427,13 @@ std::vector<Picture> pictures()
     });
     add("image/defaultHeadImg.png", 84, 84,
         [](QPainter& p, const QRectF& r) { head(p, r, QColor(0xE6, 0xEC, 0xF7), QColor(0x9D, 0xB0, 0xD6)); });
-    add("image/headImgBorder.png", 84, 84, [](QPainter& p, const QRectF& r) { ring(p, r, Qt::white, 4); });
+    // The panel colours are those of the course list's side bar and of a teacher row.
+    add("image/headImgBorder.png", 84, 84,
+        [](QPainter& p, const QRectF& r) { headFrame(p, r, QColor(0xDF, 0x5F, 0x3F), Qt::white, 4); });
     add("image/teacherInfoWidget_defaultHead.png", 32, 32,
         [](QPainter& p, const QRectF& r) { head(p, r, QColor(0xFB, 0xE3, 0xDB), kBrand); });
-    add("image/teacherInfoWidget_headBorder.png", 32, 32, [](QPainter& p, const QRectF& r) { ring(p, r, Qt::white, 2); });
+    add("image/teacherInfoWidget_headBorder.png", 32, 32,
+        [](QPainter& p, const QRectF& r) { headFrame(p, r, Qt::white, QColor(0xEE, 0xEE, 0xEE), 2); });
     add("image/btnTablePlay.png", 16, 16, [=](QPainter& p, const QRectF& r) { playTriangle(p, square(r), Qt::white); });
 
     // Live lesson and chat.

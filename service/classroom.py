@@ -13,6 +13,7 @@ import argparse
 import asyncio
 import collections
 import datetime
+import functools
 import hashlib
 import json
 import os
@@ -49,19 +50,61 @@ AGREEMENTS = {
 }
 
 
-def png_bytes(name, size=64):
-    """A small solid picture whose colour follows from its name."""
-    digest = hashlib.md5(name.encode()).digest()
-    r, g, b = digest[0], digest[1], digest[2]
-    row = b"\x00" + bytes([r, g, b]) * size
-    raw = row * size
+def png_encode(width, height, pixel):
+    """A PNG of width x height; pixel(x, y) gives an (r, g, b) tuple."""
+    raw = bytearray()
+    for y in range(height):
+        raw.append(0)
+        for x in range(width):
+            raw.extend(pixel(x, y))
 
     def chunk(kind, data):
         body = kind + data
         return struct.pack(">I", len(data)) + body + struct.pack(">I", zlib.crc32(body) & 0xFFFFFFFF)
 
-    header = struct.pack(">IIBBBBB", size, size, 8, 2, 0, 0, 0)
-    return b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", header) + chunk(b"IDAT", zlib.compress(raw)) + chunk(b"IEND", b"")
+    header = struct.pack(">IIBBBBB", width, height, 8, 2, 0, 0, 0)
+    return b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", header) + chunk(b"IDAT", zlib.compress(bytes(raw))) + chunk(b"IEND", b"")
+
+
+def mix(a, b, t):
+    return tuple(int(a[i] + (b[i] - a[i]) * t) for i in range(3))
+
+
+@functools.lru_cache(maxsize=64)
+def png_bytes(name):
+    """A fixture picture drawn from its name: a head for people, a course
+    cover (a code window on a colour ramp) for packages and homework, a plain
+    colour for anything else. The colours follow from the name."""
+    digest = hashlib.md5(name.encode()).digest()
+    base = (digest[0], digest[1], digest[2])
+    if name.startswith(("teacher-", "avatar-")):
+        size = 96
+        light = mix(base, (255, 255, 255), 0.75)
+        dark = mix(base, (0, 0, 0), 0.2)
+
+        def head(x, y):
+            in_head = (x - 48) ** 2 + (y - 38) ** 2 <= 18 ** 2
+            in_body = ((x - 48) / 34.0) ** 2 + ((y - 98) / 36.0) ** 2 <= 1.0
+            return dark if in_head or in_body else light
+        return png_encode(size, size, head)
+    if name.startswith(("package-", "homework-")):
+        width, height = 320, 180
+        other = (digest[3], digest[4], digest[5])
+        lines = [(60 + digest[6] % 80), (90 + digest[7] % 90), (40 + digest[8] % 70), (70 + digest[9] % 100)]
+        line_colours = [(255, 138, 0), (76, 110, 245), (46, 184, 114), (223, 95, 63)]
+
+        def cover(x, y):
+            # The code window: a white card with a title strip and four lines of "code".
+            if 70 <= x < 250 and 35 <= y < 145:
+                if y < 52:
+                    return (60, 64, 80)
+                row = (y - 62) // 18
+                if 0 <= row < 4 and (y - 62) % 18 < 8 and 86 <= x < 86 + lines[row]:
+                    return line_colours[row]
+                return (250, 250, 252)
+            return mix(base, other, (x + y) / float(width + height))
+        return png_encode(width, height, cover)
+    return png_encode(64, 64, lambda x, y: base)
 
 
 def file_bytes(name, size):
