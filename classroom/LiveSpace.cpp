@@ -42,6 +42,8 @@ constexpr int kReconnecting = 1002051;
 LiveSpace::LiveSpace(int mode, QWidget* parent) : QWidget(parent), m_nMode(mode)
 {
     kezApp* app = kezApp::self();
+    // The live window only ever exists inside the application object.
+    Q_ASSUME(app);
     app->m_bLiveSpaceOpen = true;
 
     if (app->m_nImType == 1)

@@ -29,7 +29,7 @@ using StreamSteps = QVector<StreamStep>;
 
 QColor pixelOf(const QLabel* label, int x, int y)
 {
-    return QColor::fromRgba(label->pixmap()->toImage().pixel(x, y));
+    return QColor::fromRgba(label->pixmap(Qt::ReturnByValue).toImage().pixel(x, y));
 }
 
 } // namespace
@@ -216,8 +216,8 @@ private slots:
         drainEvents();
 
         LiveSpace* live = kezApp::self()->m_pLiveSpace;
-        const QImage teach = live->m_teachAreaView->pixmap()->toImage();
-        const QImage camera = live->m_cameraView->pixmap()->toImage();
+        const QImage teach = live->m_teachAreaView->pixmap(Qt::ReturnByValue).toImage();
+        const QImage camera = live->m_cameraView->pixmap(Qt::ReturnByValue).toImage();
         QCOMPARE(teach.size(), QSize(1280, 720));
         QCOMPARE(camera.size(), QSize(320, 180));
         for (const QPoint& p : {QPoint(0, 0), QPoint(1279, 719), QPoint(640, 360)})
