@@ -78,6 +78,17 @@ QT_WARNING_POP
 
 } // namespace
 
+// The code editor's installed place per environment; the deployment file's
+// "editor" may name another (a Linux install, say).
+QString defaultEditorPath(const QString& environment)
+{
+    if (environment == QLatin1String("staging"))
+        return QStringLiteral("C:/Bryndel_staging/WendleEditor-staging.exe");
+    if (environment == QLatin1String("product"))
+        return QStringLiteral("C:/Bryndel/WendleEditor.exe");
+    return QStringLiteral("C:/Bryndel_dev/WendleEditor-dev.exe");
+}
+
 bool isKnownEnvironment(const QString& environment)
 {
     static const QStringList known{QStringLiteral("dev"), QStringLiteral("test"), QStringLiteral("staging"),
@@ -135,6 +146,8 @@ void HttpBase::switchEnvironment(const QString& environment)
         g_strAccountHost = deploy->host(environment, DeploySettings::kAccount);
         g_strTamblePageUrl = deploy->host(environment, DeploySettings::kTamblePage);
         g_strEditorPath = deploy->host(environment, DeploySettings::kEditor);
+        if (g_strEditorPath.isEmpty())
+            g_strEditorPath = defaultEditorPath(environment);
         g_strImPageUrl = deploy->host(environment, DeploySettings::kImPage);
         g_strUrlImChatFiles = deploy->host(environment, DeploySettings::kImFile);
         g_strAgreementHost = deploy->host(environment, DeploySettings::kAgreementHost);

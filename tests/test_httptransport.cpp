@@ -266,19 +266,25 @@ void HttpTransportTest::environmentSwitch_data()
     QTest::addColumn<QString>("tamblePage");
     QTest::addColumn<QString>("captchaRule");
     QTest::addColumn<QString>("agreementHost");
+    QTest::addColumn<QString>("editor");
 
+    const QString devEditor = QStringLiteral("C:/Bryndel_dev/WendleEditor-dev.exe");
     QTest::newRow("dev") << "dev" << "https://lesson.dev.example" << "https://account.dev.example"
                          << "https://tamble.dev.example/" << "https://captcha.dev.example/captcha/rule"
-                         << "https://www.dev.example";
+                         << "https://www.dev.example" << devEditor;
+    QTest::newRow("test: the development editor") << "test" << "" << "" << "" << "" << "" << devEditor;
+    QTest::newRow("staging: the editor the deployment names") << "staging" << "" << "" << "" << "" << ""
+                                                              << "/opt/wendle/editor";
     QTest::newRow("product") << "product" << "https://lesson.example" << "https://account.example"
                              << "https://tamble.example/" << "https://captcha.example/captcha/rule"
-                             << "https://www.example";
+                             << "https://www.example" << "C:/Bryndel/WendleEditor.exe";
     QTest::newRow("letter case differs: start values") << "Product" << "https://lesson.example"
                                                        << "https://account.dev.example" << ""
                                                        << "https://captcha.example/captcha/rule"
-                                                       << "https://www.start.example";
+                                                       << "https://www.start.example" << "";
     QTest::newRow("empty: start values") << "" << "https://lesson.example" << "https://account.dev.example" << ""
-                                         << "https://captcha.example/captcha/rule" << "https://www.start.example";
+                                         << "https://captcha.example/captcha/rule" << "https://www.start.example"
+                                         << "";
 }
 
 void HttpTransportTest::environmentSwitch()
@@ -289,6 +295,7 @@ void HttpTransportTest::environmentSwitch()
     QFETCH(QString, tamblePage);
     QFETCH(QString, captchaRule);
     QFETCH(QString, agreementHost);
+    QFETCH(QString, editor);
 
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("env.ini"));
@@ -300,12 +307,14 @@ void HttpTransportTest::environmentSwitch()
                "[product]\nlessonApi=https://lesson.example\naccount=https://account.example\n"
                "captcha=https://captcha.example/captcha/rule\ntamblePage=https://tamble.example/\n"
                "agreementHost=https://www.example\n"
+               "[staging]\neditor=/opt/wendle/editor\n"
                "[start]\nlessonApi=https://lesson.example\naccount=https://account.dev.example\n"
                "captcha=https://captcha.example/captcha/rule\nagreementHost=https://www.start.example\n");
     file.close();
     qputenv("KEZ_DEPLOY_FILE", path.toLocal8Bit());
     DeploySettings::instance()->reload();
     g_strTamblePageUrl.clear();
+    g_strEditorPath.clear();
 
     {
         // Fresh clients take the start values, as at program start.
@@ -318,6 +327,7 @@ void HttpTransportTest::environmentSwitch()
         QCOMPARE(g_strTamblePageUrl, tamblePage);
         QCOMPARE(g_strUrlCaptchaRule, captchaRule);
         QCOMPARE(g_strAgreementHost, agreementHost);
+        QCOMPARE(g_strEditorPath, editor);
         // The URLs are formed again in every case.
         QCOMPARE(g_strUrlAnswerRecord, lessonHost + "/operation-admin/student-answer/record");
         QCOMPARE(g_strUrlCookieInfo, accountHost + "/zorin/v3/web/accounts/cookie/info");
