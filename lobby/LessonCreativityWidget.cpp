@@ -54,8 +54,7 @@ LessonCreativityWidget::LessonCreativityWidget(QWidget* parent) : QWidget(parent
         fixedStrip(QStringLiteral("content_widget"), 555, QStringLiteral("QWidget{background-color:rgba(233,233,233,1);}"), this);
     ui.pic_label = new QLabel(ui.content_widget);
     ui.pic_label->setObjectName(QStringLiteral("pic_label"));
-    // Shown until the homework picture arrives, and kept when it does not.
-    ui.pic_label->setPixmap(QPixmap(QStringLiteral("./image/courseDefaultPic.png")));
+    // No picture until the homework's arrives: the grey strip shows through.
     ui.pic_label->setScaledContents(true);
     auto* row = new QHBoxLayout(ui.content_widget);
     row->setObjectName(QStringLiteral("horizontalLayout"));

@@ -30,9 +30,10 @@ QImage shownPicture(const LessonCreativityWidget* window)
     return window->m_pUi->pic_label->pixmap(Qt::ReturnByValue).toImage().convertToFormat(QImage::Format_ARGB32);
 }
 
-QImage defaultPicture()
+// Nothing on the label: the picture area stays the content strip's grey.
+bool pictureAreaEmpty(const LessonCreativityWidget* window)
 {
-    return QImage(QStringLiteral("./image/courseDefaultPic.png")).convertToFormat(QImage::Format_ARGB32);
+    return window->m_pUi->pic_label->pixmap(Qt::ReturnByValue).isNull();
 }
 
 const QString kPicturePath = QStringLiteral("/media/homework-python.png");
@@ -49,7 +50,6 @@ private slots:
         kezApp::self()->m_httpBase.timeoutTimer()->stop();
         for (const char* scheme : {"http", "https", "file", "javascript", "ftp", "mailto"})
             QDesktopServices::setUrlHandler(QString::fromLatin1(scheme), &m_browser, "open");
-        QVERIFY(!defaultPicture().isNull());
     }
 
     void init()
@@ -92,7 +92,7 @@ private slots:
         kezApp::self()->m_httpBase.getLessonCreativity_info(QStringLiteral("9002"));
         QPointer<LessonCreativityWidget> window;
         QTRY_VERIFY_WITH_TIMEOUT((window = openHomeworkWindow()) != nullptr, 10000);
-        QCOMPARE(shownPicture(window), defaultPicture());
+        QVERIFY(pictureAreaEmpty(window));
         for (const QJsonValue& entry : m_service.journal())
             QVERIFY(!entry.toObject().value(QStringLiteral("path")).toString().startsWith(QStringLiteral("/media/")));
         QTest::mouseClick(window->m_pUi->finish_Button, Qt::LeftButton);
@@ -100,7 +100,7 @@ private slots:
         QTRY_VERIFY(window.isNull());
     }
 
-    void failedPictureKeepsDefault_data()
+    void failedPictureLeavesTheAreaGrey_data()
     {
         QTest::addColumn<QJsonObject>("fault");
         QTest::newRow("not found") << QJsonObject{{"status", 404}};
@@ -110,7 +110,7 @@ private slots:
         QTest::newRow("cut short") << QJsonObject{{"drop_after", 40}};
     }
 
-    void failedPictureKeepsDefault()
+    void failedPictureLeavesTheAreaGrey()
     {
         QFETCH(QJsonObject, fault);
         fault.insert(QStringLiteral("path"), kPicturePath);
@@ -123,7 +123,7 @@ private slots:
         window->setData(1, m_service.baseUrl() + kPicturePath, QString());
         QVERIFY(finished.wait(10000));
         QVERIFY(!m_service.requests(kPicturePath).isEmpty());
-        QCOMPARE(shownPicture(window), defaultPicture());
+        QVERIFY(pictureAreaEmpty(window));
         delete window;
     }
 
