@@ -217,7 +217,7 @@ void ImEasemob::thrdInitChatSendMsgProc()
                     pause(200);
                 }
                 qDebug() << "onJoinChatRoom finish m_vectorEasemobRoomId size: " << m_vectorRoomId.size();
-            } else {
+            } else if (m_nRoomMode == 0 || m_nRoomMode == 2) {
                 sendJoinRoom(m_strRoomId);
             }
             pause(1000);

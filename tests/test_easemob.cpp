@@ -172,6 +172,36 @@ private slots:
         QVERIFY(m_pLog->contains(QStringLiteral("\"type\":\"login\",\"user\":\"stu_5201\"}")));
     }
 
+    void unknownRoomModeJoinsNoRoom()
+    {
+        kezApp* app = kezApp::self();
+        app->m_nRoomMode = 3;
+        app->m_strImUserName = QStringLiteral("stu_5201");
+        app->m_strEasemobRoomId = kRoom + QStringLiteral("-none");
+        ImEasemob im;
+        connect(im.m_pWebImWidget, &WebImWidget::signal_toPage, this, [](const QString& text) { addEvent(text); },
+                Qt::DirectConnection);
+        QSignalSpy fromPage(im.m_pWebImWidget, &WebImWidget::signal_receiveJsMsg);
+        im.onImLogin();
+        // Logged in: a join would go out on the next pass.
+        QVERIFY(QTest::qWaitFor(
+            [&] {
+                for (const QList<QVariant>& args : fromPage) {
+                    const QJsonObject answer = parse(args.at(0).toString());
+                    if (answer.value(QStringLiteral("type")) == QLatin1String("login")
+                        && answer.value(QStringLiteral("code")).toInt() == 1)
+                        return true;
+                }
+                return false;
+            },
+            20000));
+        QVERIFY(passes(3));
+        for (const QString& event : events())
+            QVERIFY2(parse(event).value(QStringLiteral("type")) != QLatin1String("joinRoom"), qPrintable(event));
+        QVERIFY(!im.m_bReady);
+        app->m_nRoomMode = 0;
+    }
+
     void notReadyDropsSendsAndAnswersNoName()
     {
         kezApp::self()->m_nRoomMode = 0;
