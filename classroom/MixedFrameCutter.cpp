@@ -37,6 +37,8 @@ void MixedFrameCutter::cut(const unsigned char* frame, int height, int stride, u
     }
 }
 
+// RGB32, not ARGB32: the mixed stream's fourth byte is no transparency, and
+// read as alpha it would show a see-through picture.
 QImage MixedFrameCutter::teachImage() const
 {
     if (!m_pTeachImageBuf)

@@ -31,6 +31,8 @@ QWebEnginePage* WebEnginePage::createWindow(WebWindowType type)
 {
     qDebug() << "WebEnginePage::createWindow type:" << type;
     auto* page = new WebEnginePage(this);
+    // A window page's addresses are logged once, by the page that opened it.
+    disconnect(page, &QWebEnginePage::urlChanged, page, &WebEnginePage::onUrlChanged);
     connect(page, &QWebEnginePage::urlChanged, this, &WebEnginePage::onUrlChanged);
     return page;
 }
