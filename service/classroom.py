@@ -214,8 +214,8 @@ class Service:
         return web.json_response({"ticket": ticket, "expire": 300})
 
     def ticket_ok(self, request):
-        # x-captcha-id is sent empty, which Qt leaves off the wire.
-        return request.headers.get("x-captcha-ticket") in self.tickets
+        # The client sends x-captcha-id present and empty.
+        return request.headers.get("x-captcha-id") == "" and request.headers.get("x-captcha-ticket") in self.tickets
 
     async def send_code(self, request):
         if not self.ticket_ok(request):
