@@ -33,7 +33,7 @@ QFile* DownloadClient::openFile(const QString& savePath)
 {
     auto* file = new QFile(savePath);
     if (!file->open(QIODevice::WriteOnly | QIODevice::Truncate)) {
-        qDebug().noquote() << "DownloadClient::downloadFile open failed:" << savePath;
+        qDebug() << "DownloadClient::downloadFile open failed:" << savePath;
         delete file;
         return nullptr;
     }
@@ -89,7 +89,7 @@ void DownloadClient::slot_httpDowloadRead()
 
 void DownloadClient::slot_downloadProcess(qint64 bytesRecv, qint64 bytesTotal)
 {
-    qDebug().noquote() << "DownloadClient::slot_downloadProcess:" << bytesRecv << "/" << bytesTotal;
+    qDebug() << "DownloadClient::slot_downloadProcess:" << bytesRecv << "/" << bytesTotal;
     // Without a known total there is no meaningful percentage.
     if (bytesTotal <= 0)
         return;
@@ -116,11 +116,11 @@ void DownloadClient::closeFile(QNetworkReply* reply)
 void DownloadClient::slot_replyDownloadFileFinish(QNetworkReply* reply)
 {
     if (!reply) {
-        qDebug().noquote() << "DownloadClient::slot_replyDownloadFileFinish url:";
+        qDebug() << "DownloadClient::slot_replyDownloadFileFinish url:";
         emit signal_downloadError();
         return;
     }
-    qDebug().noquote() << "DownloadClient::slot_replyDownloadFileFinish url:" << reply->url().toString();
+    qDebug() << "DownloadClient::slot_replyDownloadFileFinish url:" << reply->url().toString();
 
     const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
     const bool good = status == 200 && reply->error() == QNetworkReply::NoError;
@@ -129,13 +129,13 @@ void DownloadClient::slot_replyDownloadFileFinish(QNetworkReply* reply)
     closeFile(reply);
     if (good) {
         emit signal_downloadFinish();
-        qDebug().noquote() << "DownloadClient::slot_replyDownloadFileFinish:" << "下载完成";
+        qDebug() << "DownloadClient::slot_replyDownloadFileFinish:" << "下载完成";
     } else if (status == 200) {
         emit signal_downloadError();
-        qDebug().noquote() << "DownloadClient::slot_replyDownloadFileFinish:" << "下载失败";
+        qDebug() << "DownloadClient::slot_replyDownloadFileFinish:" << "下载失败";
     } else {
         emit signal_downloadError();
-        qDebug().noquote() << "DownloadClient::slot_replyDownloadFileFinish statusCode:" << status << ",下载失败";
+        qDebug() << "DownloadClient::slot_replyDownloadFileFinish statusCode:" << status << ",下载失败";
     }
     reply->deleteLater();
 }

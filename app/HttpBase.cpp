@@ -191,7 +191,7 @@ void HttpBase::slot_checkTimeOut()
     for (auto it = s_pendingRequests.begin(); it != s_pendingRequests.end(); ++it) {
         if (it.value() == 4) {
             const QString& key = it.key();
-            qDebug().noquote() << Q_FUNC_INFO << "timeout:" << key;
+            qDebug() << Q_FUNC_INFO << "timeout:" << key;
             if (key.contains(g_strUrlAnswerRecord) || key.contains(g_strUrlCreativityCreate))
                 ToastWidget::instance()->showToast(QStringLiteral("提交答案失败，请检查网络"), 4);
             if (key.contains(g_strUrlVersionInfo)) {
@@ -253,10 +253,10 @@ void HttpBase::slot_serviceReplyFinish(QNetworkReply* reply)
     // These two bodies carry credentials (account cookie, IM access token).
     const bool secretBody = url == g_strUrlCookieInfo || url.contains(g_strUrlChatroomId);
     if (secretBody)
-        qDebug().noquote() << Q_FUNC_INFO << "status:" << status << "url:" << url;
+        qDebug() << Q_FUNC_INFO << "status:" << status << "url:" << url;
     else
-        qDebug().noquote() << Q_FUNC_INFO << "status:" << status << "url:" << url << "replayData:"
-                           << QString::fromUtf8(body);
+        qDebug() << Q_FUNC_INFO << "status:" << status << "url:" << url << "replayData:"
+                 << QString::fromUtf8(body);
 
     NetWorkRequirData* data = attachedKey(reply);
     if (data) {
@@ -272,8 +272,8 @@ void HttpBase::slot_serviceReplyFinish(QNetworkReply* reply)
     }
 
     if (error != QNetworkReply::NoError)
-        qDebug().noquote() << Q_FUNC_INFO << "error:"
-                           << QMetaEnum::fromType<QNetworkReply::NetworkError>().valueToKey(error);
+        qDebug() << Q_FUNC_INFO << "error:"
+                 << QMetaEnum::fromType<QNetworkReply::NetworkError>().valueToKey(error);
 
     if (const DispatchRow* row = findDispatchRow(url)) {
         m_strHandledUrl = url;
@@ -286,17 +286,17 @@ void HttpBase::slot_serviceReplyFinish(QNetworkReply* reply)
 
 void HttpBase::postLiveArriveReply(QNetworkReply::NetworkError, const QByteArray& body)
 {
-    qDebug().noquote() << Q_FUNC_INFO << QString::fromUtf8(body);
+    qDebug() << Q_FUNC_INFO << QString::fromUtf8(body);
 }
 
 void HttpBase::postLiveLeaveReply(QNetworkReply::NetworkError, const QByteArray& body)
 {
-    qDebug().noquote() << Q_FUNC_INFO << QString::fromUtf8(body);
+    qDebug() << Q_FUNC_INFO << QString::fromUtf8(body);
 }
 
 void HttpBase::postPlaybackLookReply(QNetworkReply::NetworkError, const QByteArray& body)
 {
-    qDebug().noquote() << Q_FUNC_INFO << QString::fromUtf8(body);
+    qDebug() << Q_FUNC_INFO << QString::fromUtf8(body);
 }
 
 bool httpReadReply(const QByteArray& body, QVariantMap& map)
@@ -304,7 +304,7 @@ bool httpReadReply(const QByteArray& body, QVariantMap& map)
     bool ok = false;
     const QVariant value = parseJson(QString::fromUtf8(body), ok);
     if (!ok) {
-        qDebug().noquote() << "An error occurred during parsing";
+        qDebug() << "An error occurred during parsing";
         return false;
     }
     map = value.toMap();

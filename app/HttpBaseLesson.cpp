@@ -26,7 +26,7 @@ void HttpBase::getOnCourseStudentInfo()
 {
     const QString url = g_strUrlStudentInfo + lessonEntryQuery();
     sendGetRequest(lessonRequest(url));
-    qDebug().noquote() << "HttpBase::getOnCourseStudentInfo" << ":" << url;
+    qDebug() << "HttpBase::getOnCourseStudentInfo" << ":" << url;
 }
 
 void HttpBase::getJchatRoomId()
@@ -38,7 +38,7 @@ void HttpBase::getJchatRoomId()
     else if (app->m_nImType == 2)
         url += QStringLiteral("&supplier=huanxin&") + httpQueryPair(QStringLiteral("userName"), app->m_strImUserName);
     sendGetRequest(lessonRequest(url));
-    qDebug().noquote() << "HttpBase::getJchatRoomId" << ":" << url;
+    qDebug() << "HttpBase::getJchatRoomId" << ":" << url;
 }
 
 void HttpBase::getUpdateInfoUrl()
@@ -47,7 +47,7 @@ void HttpBase::getUpdateInfoUrl()
     QNetworkRequest request(QUrl(url, QUrl::TolerantMode));
     request.setRawHeader(QByteArrayLiteral("student-Account"), QByteArrayLiteral("velmora"));
     request.setRawHeader(QByteArrayLiteral("app_version"), g_strVersion.toUtf8());
-    qDebug().noquote() << "getUpdateInfoUrl:" << url;
+    qDebug() << "getUpdateInfoUrl:" << url;
     sendGetRequest(request);
 }
 
@@ -58,7 +58,7 @@ void HttpBase::onTokenToCookie(bool startEditor)
     request.setHeader(QNetworkRequest::ContentTypeHeader, QStringLiteral("application/json"));
     QVariantMap body;
     body.insert(QStringLiteral("token"), m_strAuthorization);
-    qDebug().noquote() << "HttpBase::onTokenToCookie" << g_strUrlCookieInfo;
+    qDebug() << "HttpBase::onTokenToCookie" << g_strUrlCookieInfo;
     sendPostRequest(request, serializeJson(body));
 }
 
@@ -82,7 +82,7 @@ void HttpBase::getOnCourseStudentInfoReply(QNetworkReply::NetworkError error, co
     QVariantMap map;
     if (!httpReadReply(body, map))
         return;
-    qDebug().noquote() << "HttpBase::getOnCourseStudentInfoReply" << QString::fromUtf8(serializeJson(map));
+    qDebug() << "HttpBase::getOnCourseStudentInfoReply" << QString::fromUtf8(serializeJson(map));
 
     if (map.value(QStringLiteral("code")).toInt() != 200) {
         httpToast(QStringLiteral("获取学生关联信息失败"));
@@ -114,7 +114,7 @@ void HttpBase::getJchatRoomIdReply(QNetworkReply::NetworkError error, const QByt
     // "msg" is the IM vendor's access token.
     QVariantMap logged = map;
     logged.remove(QStringLiteral("msg"));
-    qDebug().noquote() << "HttpBase::getJchatRoomIdReply" << QString::fromUtf8(serializeJson(logged));
+    qDebug() << "HttpBase::getJchatRoomIdReply" << QString::fromUtf8(serializeJson(logged));
 
     if (map.value(QStringLiteral("code")).toInt() != 200)
         return;
@@ -128,7 +128,7 @@ void HttpBase::getJchatRoomIdReply(QNetworkReply::NetworkError error, const QByt
         app->m_nJchatRoomId = data.first().toLongLong();
     else if (app->m_nImType == 2)
         app->m_strEasemobRoomId = data.first().toString();
-    qDebug().noquote() << "HttpBase::getJchatRoomIdReply" << data.first().toLongLong();
+    qDebug() << "HttpBase::getJchatRoomIdReply" << data.first().toLongLong();
     app->openLiveSpace(app->m_strPendingLessonInfoId, app->m_strPendingLessonName, app->m_strPendingPackageName,
                        app->m_strPendingLessonPackageId, app->m_nLessonKind, false);
 }
@@ -158,7 +158,7 @@ void HttpBase::slot_onTokenToCookieReply(QNetworkReply::NetworkError error, cons
     bool ok = false;
     const QVariantMap map = parseJson(QString::fromUtf8(body), ok).toMap();
     if (!ok) {
-        qDebug().noquote() << "HttpBase::slot_onTokenToCookieReply" << "An error occurred during parsing";
+        qDebug() << "HttpBase::slot_onTokenToCookieReply" << "An error occurred during parsing";
         return;
     }
     const QString value = map.value(QStringLiteral("cookie_value")).toString();
@@ -168,8 +168,8 @@ void HttpBase::slot_onTokenToCookieReply(QNetworkReply::NetworkError error, cons
     app->m_strCookieValue = value;
     app->m_strCookieName = map.value(QStringLiteral("cookie_name")).toString();
     app->m_nCookieExpire = map.value(QStringLiteral("expire_time")).toInt();
-    qDebug().noquote() << "HttpBase::slot_onTokenToCookieReply"
-                       << "py cookie: " << app->m_strCookieName << app->m_nCookieExpire;
+    qDebug() << "HttpBase::slot_onTokenToCookieReply"
+             << "py cookie: " << app->m_strCookieName << app->m_nCookieExpire;
     if (m_bStartEditorAfterCookie && app->isWendleEditorInstalled())
         app->startupWendleEditor();
 }

@@ -47,7 +47,7 @@ void HttpBase::getClassCourseAll(QString status)
     const QString url = g_strUrlPackageRoleList + httpQueryPair(QStringLiteral("number"), status) + QLatin1Char('&')
                         + httpQueryPair(QStringLiteral("roleId"), QString::number(m_nRoleId)) + QLatin1Char('&')
                         + httpQueryPair(QStringLiteral("roleName"), m_strRoleName);
-    qDebug().noquote() << "getClassCourseAll:" << url;
+    qDebug() << "getClassCourseAll:" << url;
     sendGetRequest(lessonRequest(url));
 }
 
@@ -56,7 +56,7 @@ void HttpBase::getClassCourseAll_Info(QString packageId)
     const QString url = g_strUrlLessonListClient + httpQueryPair(QStringLiteral("id"), packageId) + QLatin1Char('&')
                         + httpQueryPair(QStringLiteral("role"), m_strRoleName) + QLatin1Char('&')
                         + httpQueryPair(QStringLiteral("roleId"), QString::number(m_nRoleId));
-    qDebug().noquote() << "getClassCourseAll_Info:" << url;
+    qDebug() << "getClassCourseAll_Info:" << url;
     sendGetRequest(lessonRequest(url));
 }
 
@@ -64,14 +64,14 @@ void HttpBase::getStartCourse()
 {
     const QString url = g_strUrlLessonRoleList + httpQueryPair(QStringLiteral("roleId"), QString::number(m_nRoleId))
                         + QLatin1Char('&') + httpQueryPair(QStringLiteral("roleName"), m_strRoleName);
-    qDebug().noquote() << "getStartCourse:" << url;
+    qDebug() << "getStartCourse:" << url;
     sendGetRequest(lessonRequest(url));
 }
 
 void HttpBase::getLessonCreativity_info(QString creativityId)
 {
     const QString url = g_strUrlShowCreativity + httpQueryPair(QStringLiteral("id"), creativityId);
-    qDebug().noquote() << "getLessonCreativity_info:" << url;
+    qDebug() << "getLessonCreativity_info:" << url;
     sendGetRequest(lessonRequest(url));
 }
 

@@ -58,7 +58,7 @@ void HttpBase::postCoursePreviewInfo(QString lessonPackageId, QString lessonInfo
     QJsonObject object = lessonReport(lessonPackageId, lessonInfoId, m_nRoleId);
     object.insert(QStringLiteral("prepare"), 1);
     const QByteArray body = compact(QJsonArray{object});
-    qDebug().noquote() << "postCoursePreviewInfo:" << g_strUrlStudentWorkCreate << "byteData:" << QString::fromUtf8(body);
+    qDebug() << "postCoursePreviewInfo:" << g_strUrlStudentWorkCreate << "byteData:" << QString::fromUtf8(body);
     sendPostRequest(reportRequest(g_strUrlStudentWorkCreate), body);
 }
 
@@ -67,7 +67,7 @@ void HttpBase::postLiveArriveInfo(QString lessonPackageId, QString lessonInfoId)
     QJsonObject object = lessonReport(lessonPackageId, lessonInfoId, m_nRoleId);
     object.insert(QStringLiteral("arriveDate"), nowText());
     const QByteArray body = compact(QJsonArray{object});
-    qDebug().noquote() << "postLiveArriveInfo:" << g_strUrlArriveData << "requir data:" << QString::fromUtf8(body);
+    qDebug() << "postLiveArriveInfo:" << g_strUrlArriveData << "requir data:" << QString::fromUtf8(body);
     sendPostRequest(reportRequest(g_strUrlArriveData), body);
 }
 
@@ -77,7 +77,7 @@ void HttpBase::postLiveLeaveInfo(QString lessonPackageId, QString lessonInfoId, 
     object.insert(QStringLiteral("skipDate"), nowText());
     object.insert(QStringLiteral("watchLong"), seconds);
     const QByteArray body = compact(QJsonArray{object});
-    qDebug().noquote() << "postLiveLeaveInfo:" << g_strUrlSkipData << "byteData:" << QString::fromUtf8(body);
+    qDebug() << "postLiveLeaveInfo:" << g_strUrlSkipData << "byteData:" << QString::fromUtf8(body);
     sendPostRequest(reportRequest(g_strUrlSkipData), body);
 }
 
@@ -86,7 +86,7 @@ void HttpBase::postPlaybackLookInfo(QString lessonPackageId, QString lessonInfoI
     QJsonObject object = lessonReport(lessonPackageId, lessonInfoId, m_nRoleId);
     object.insert(QStringLiteral("watchPlayback"), seconds);
     const QByteArray body = compact(QJsonArray{object});
-    qDebug().noquote() << "postPlaybackLookInfo:" << g_strUrlPlaybackData << "postData:" << QString::fromUtf8(body);
+    qDebug() << "postPlaybackLookInfo:" << g_strUrlPlaybackData << "postData:" << QString::fromUtf8(body);
     sendPostRequest(reportRequest(g_strUrlPlaybackData), body);
 }
 
@@ -108,7 +108,7 @@ void HttpBase::postSubmitTestQuestionInfo(QString lessonPackageId, QString lesso
             object.insert(QStringLiteral("answer") + answer, 1);
     }
     const QByteArray body = compact(object);
-    qDebug().noquote() << "postSubmitTestQuestionInfo:" << g_strUrlAnswerRecord << "byteData:" << QString::fromUtf8(body);
+    qDebug() << "postSubmitTestQuestionInfo:" << g_strUrlAnswerRecord << "byteData:" << QString::fromUtf8(body);
     sendPostRequest(reportRequest(g_strUrlAnswerRecord), body);
 }
 
@@ -128,7 +128,7 @@ void HttpBase::postSubmitCreativityInfo(QString lessonPackageId, QString lessonI
     object.insert(QStringLiteral("workId"), workId);
     object.insert(QStringLiteral("creativityType"), flag ? 0 : 1);
     const QByteArray body = compact(object);
-    qDebug().noquote() << g_strUrlCreativityCreate << "byteData:" << QString::fromUtf8(body);
+    qDebug() << g_strUrlCreativityCreate << "byteData:" << QString::fromUtf8(body);
     sendPostRequest(reportRequest(g_strUrlCreativityCreate), body);
 }
 

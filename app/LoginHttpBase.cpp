@@ -57,7 +57,7 @@ bool parseReply(const char* where, const QByteArray& data, QVariantMap& map)
     bool ok = false;
     map = parseJson(QString::fromUtf8(data), ok).toMap();
     if (!ok)
-        qDebug().noquote() << where << "An error occurred during parsing";
+        qDebug() << where << "An error occurred during parsing";
     return ok;
 }
 
@@ -145,7 +145,7 @@ void LoginHttpBase::sendJsonPost(const char* label, const QString& url, const QV
         request.setRawHeader(QByteArrayLiteral("Authorization"), m_strAuthorization.toUtf8());
         request.setRawHeader(QByteArrayLiteral("student-Account"), QByteArrayLiteral("velmora"));
     }
-    qDebug().noquote() << label << url << "param:" << loggableBody(body);
+    qDebug() << label << url << "param:" << loggableBody(body);
     m_pNetworkManager->post(request, serializeJson(body));
 }
 
@@ -193,7 +193,7 @@ void LoginHttpBase::getUserRole()
     QNetworkRequest request(QUrl(url, QUrl::TolerantMode));
     request.setRawHeader(QByteArrayLiteral("Authorization"), m_strAuthorization.toUtf8());
     request.setRawHeader(QByteArrayLiteral("student-Account"), QByteArrayLiteral("velmora"));
-    qDebug().noquote() << "getUserRole url:" << url;
+    qDebug() << "getUserRole url:" << url;
     m_pNetworkManager->get(request);
 }
 
@@ -210,10 +210,10 @@ void LoginHttpBase::slot_serviceReplyFinish(QNetworkReply* reply)
     // The phone-login reply carries the login token, the captcha-rule reply
     // the captcha ticket.
     if (url == g_strUrlPhoneLogin || url == g_strUrlCaptchaRule)
-        qDebug().noquote() << Q_FUNC_INFO << "statusCode:" << status << errorName << " url:" << url;
+        qDebug() << Q_FUNC_INFO << "statusCode:" << status << errorName << " url:" << url;
     else
-        qDebug().noquote() << Q_FUNC_INFO << "statusCode:" << status << errorName << " url:" << url
-                           << "reqdata:" << QString::fromUtf8(body);
+        qDebug() << Q_FUNC_INFO << "statusCode:" << status << errorName << " url:" << url
+                 << "reqdata:" << QString::fromUtf8(body);
 
     if (status != 200) {
         if (url == g_strUrlPhoneLogin || url.contains(g_strUrlRoleIdentity) || url.contains(g_strUrlLoginCallback))
@@ -232,7 +232,7 @@ void LoginHttpBase::slot_serviceReplyFinish(QNetworkReply* reply)
     }
 
     if (error != QNetworkReply::NoError) {
-        qDebug().noquote() << "error:" << errorName;
+        qDebug() << "error:" << errorName;
         emit signal_HttpBaseError(error);
     } else if (status == 200) {
         if (url == g_strUrlCaptchaRule)
@@ -347,13 +347,13 @@ void LoginHttpBase::handleErrorReplyData(int status, QString url, QByteArray bod
     bool ok = false;
     const QVariantMap map = parseJson(QString::fromUtf8(body), ok).toMap();
     if (!ok || body.isEmpty()) {
-        qDebug().noquote() << Q_FUNC_INFO << "replay error";
+        qDebug() << Q_FUNC_INFO << "replay error";
         setTip(QStringLiteral("网络异常，请检查网络"));
         return;
     }
     const QString code = map.value(QStringLiteral("error_code")).toString();
     if (m_mapErrorCode.contains(code)) {
-        qDebug().noquote() << "login errorCode:" << code << m_mapErrorCode.value(code);
+        qDebug() << "login errorCode:" << code << m_mapErrorCode.value(code);
         setTip(m_mapErrorCode.value(code));
     } else if (code == QLatin1String("A_5") && url == g_strUrlSendCode) {
         setTip(QStringLiteral("手机号格式有误"));
@@ -364,7 +364,7 @@ void LoginHttpBase::handleErrorReplyData(int status, QString url, QByteArray bod
                                         .toMap()
                                         .value(QStringLiteral("description"))
                                         .toString();
-        qDebug().noquote() << "login errorCode:" << code << description;
+        qDebug() << "login errorCode:" << code << description;
         setTip(description.isEmpty() ? QStringLiteral("网络错误:") + QString::number(status) : description);
     }
 }

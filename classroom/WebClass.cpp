@@ -14,12 +14,12 @@ void WebClass::setSendJsData(const QString& data)
 
 void WebClass::sendToJsData(const QString& data, const QString& logText)
 {
-    qDebug().noquote() << "void WebClass::sendToJsData(const QString&)" << logText;
+    qDebug() << "void WebClass::sendToJsData(const QString&)" << logText;
     setSendJsData(data);
 }
 
 void WebClass::jscallme(QString jsMsg)
 {
-    qDebug().noquote() << "void WebClass::jscallme(QString)" << jsMsg;
+    qDebug() << "void WebClass::jscallme(QString)" << jsMsg;
     emit signalReceiveJsData(jsMsg);
 }

@@ -89,7 +89,7 @@ void WebPageWidget::initWebView()
 
 void WebPageWidget::loadTamblePage(const QString& command)
 {
-    qDebug().noquote() << "void WebPageWidget::loadTamblePage(const QString&)" << command;
+    qDebug() << "void WebPageWidget::loadTamblePage(const QString&)" << command;
     if (!m_pWebView)
         return;
     QJsonObject object;
@@ -142,7 +142,7 @@ void WebPageWidget::sendSubmitRequest()
 void WebPageWidget::sendWebMsg(const QString& text, const QString& logText)
 {
     const QString shown = logText.isEmpty() ? text : logText;
-    qDebug().noquote() << "void WebPageWidget::sendWebMsg(const QString&)" << shown;
+    qDebug() << "void WebPageWidget::sendWebMsg(const QString&)" << shown;
     m_pWebClass->sendToJsData(text, shown);
 }
 
@@ -175,7 +175,7 @@ void WebPageWidget::slot_loadFinish(bool status)
 
 void WebPageWidget::slot_receiveJsMsg(const QString& jsonData)
 {
-    qDebug().noquote() << "void WebPageWidget::slot_receiveJsMsg(const QString&)" << jsonData << m_strLastIndex;
+    qDebug() << "void WebPageWidget::slot_receiveJsMsg(const QString&)" << jsonData << m_strLastIndex;
     // Only the creative-work page itself may report a work.
     if (!m_pWebView || !WebEnginePage::isTambleOrigin(m_pWebView->url())) {
         qDebug() << "page message from another origin ignored";

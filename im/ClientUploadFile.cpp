@@ -99,7 +99,7 @@ void ClientUploadFile::slot_serverReplyFinished(QNetworkReply* reply)
     const QString url = reply->url().toString();
     const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
     const QByteArray body = reply->readAll();
-    qDebug().noquote() << "statusCode:" << status << " current url:" << url << " reply: " << QString::fromUtf8(body);
+    qDebug() << "statusCode:" << status << " current url:" << url << " reply: " << QString::fromUtf8(body);
     // The file goes with the request either way, so a failed one leaves nothing open.
     closeFile();
     if (reply->error() != QNetworkReply::NoError) {

@@ -195,7 +195,7 @@ void ImEasemob::toRooms(const std::function<void(const QString&)>& send, const c
             send(room);
             pause(200);
         }
-        qDebug().noquote() << logText << m_vectorRoomId.size();
+        qDebug() << logText << m_vectorRoomId.size();
     } else if (m_nRoomMode == 0 || m_nRoomMode == 2) {
         send(m_strRoomId);
     }
@@ -264,18 +264,18 @@ void ImEasemob::sendPendingFile()
     ImSendFileInfo info;
     if (!firstOf(m_mutexSendFile, m_listSendFile, info))
         return;
-    qDebug().noquote() << "start send:" << info.strFilePath;
+    qDebug() << "start send:" << info.strFilePath;
     if (m_nRoomMode >= 0 && m_nRoomMode <= 2) {
         m_uploadClient.startUploadFile(info.strFilePath, g_strUrlImChatFiles, m_strToken);
         const QString uuid = m_uploadClient.m_strUuid;
         if (uuid.isEmpty()) {
-            qDebug().noquote() << "upload file failed:" << info.strFilePath;
+            qDebug() << "upload file failed:" << info.strFilePath;
         } else {
             toRooms([&](const QString& room) { sendRoomFile(info.strFileName, info.strFileSize, uuid, room); },
                     "size: ");
         }
     }
-    qDebug().noquote() << "finish send:" << info.strFilePath;
+    qDebug() << "finish send:" << info.strFilePath;
     dropFirst(m_mutexSendFile, m_listSendFile);
 }
 
@@ -318,7 +318,7 @@ void ImEasemob::slot_recvJsMsg(QString strJson)
         const QString data = msg.value(QStringLiteral("data")).toString();
         const QString nickname = msgExt.value(QStringLiteral("nickname")).toString();
         const QString msgType = msgExt.value(QStringLiteral("msgType")).toString();
-        qDebug().noquote() << "recvText info:" << msgType << from << nickname << to << data;
+        qDebug() << "recvText info:" << msgType << from << nickname << to << data;
         if (msgType == QLatin1String("file")) {
             const QString fileName = msgExt.value(QStringLiteral("fileName")).toString();
             const QString uuid = msgExt.value(QStringLiteral("uuid")).toString();

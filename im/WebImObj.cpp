@@ -15,6 +15,6 @@ void WebImObj::setSendJsData(const QString& data)
 
 void WebImObj::jscallme(QString jsMsg)
 {
-    qDebug().noquote() << __LINE__ << "WebImObj::jscallme" << jsMsg;
+    qDebug() << __LINE__ << "WebImObj::jscallme" << jsMsg;
     emit signalReceiveJsData(jsMsg);
 }

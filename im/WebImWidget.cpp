@@ -63,7 +63,7 @@ void WebImWidget::sendToJsData(QString text)
 {
     if (!m_pWebImObj)
         return;
-    qDebug().noquote() << __LINE__ << "WebImObj::sendToJsData" << loggedText(text);
+    qDebug() << __LINE__ << "WebImObj::sendToJsData" << loggedText(text);
     emit signal_toPage(text);
 }
 
@@ -89,7 +89,7 @@ void WebImWidget::slot_receiveFromPage(QString text)
 void WebImWidget::slot_loadFinish(bool status)
 {
     const QString url = m_pWebView->url().url();
-    qDebug().noquote() << __LINE__ << "WebImWidget::slot_loadFinish" << status << url;
+    qDebug() << __LINE__ << "WebImWidget::slot_loadFinish" << status << url;
     if (url == g_strImPageUrl)
         m_bPageLoaded = status;
 }

@@ -96,7 +96,7 @@ LessonCreativityWidget::~LessonCreativityWidget()
 
 void LessonCreativityWidget::setData(int type, const QString& pictureUrl, const QString& pageUrl)
 {
-    qDebug().noquote() << "LessonCreativityWidget::setData type:" << type << "picture:" << pictureUrl;
+    qDebug() << "LessonCreativityWidget::setData type:" << type << "picture:" << pictureUrl;
     m_strPageUrl = pageUrl;
     LobbyLook::startPictureFetch(this, m_networkManager, m_request, pictureUrl);
 }

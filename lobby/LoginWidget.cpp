@@ -353,7 +353,7 @@ void LoginWidget::onLoginAnimationTick()
 
 void LoginWidget::setLoginStatus(int code)
 {
-    qDebug().noquote() << Q_FUNC_INFO << code;
+    qDebug() << Q_FUNC_INFO << code;
     if (m_pLoginTimer && m_pLoginTimer->isActive())
         m_pLoginTimer->stop();
     m_pBtnLogin->setText(QStringLiteral("登录"));

@@ -169,7 +169,8 @@ private slots:
         QCOMPARE(login.value(QStringLiteral("pwd")).toString(), QString::fromLatin1(kPassword));
         QCOMPARE(join.value(QStringLiteral("roomId")).toString(), m_strRoom);
         QVERIFY(QRegularExpression(QStringLiteral("^\\d{6}$")).match(join.value(QStringLiteral("timeStamp")).toString()).hasMatch());
-        QVERIFY(m_pLog->contains(QStringLiteral("\"type\":\"login\",\"user\":\"stu_5201\"}")));
+        // Logged as one quoted value, the password left out.
+        QVERIFY(m_pLog->contains(QStringLiteral("\\\"type\\\":\\\"login\\\",\\\"user\\\":\\\"stu_5201\\\"}\"")));
     }
 
     void unknownRoomModeJoinsNoRoom()

@@ -38,6 +38,7 @@ private slots:
     void dispatch();
     void queryValuesAreEncoded_data();
     void queryValuesAreEncoded();
+    void replyBodyIsOneQuotedLogLine();
     void environmentSwitch_data();
     void environmentSwitch();
 
@@ -256,6 +257,29 @@ void HttpTransportTest::queryValuesAreEncoded()
     QCOMPARE(query.value(QStringLiteral("number")).toString(), status);
     QCOMPARE(query.value(QStringLiteral("roleId")).toString(), QStringLiteral("301"));
     QCOMPARE(query.value(QStringLiteral("roleName")).toString(), roleName);
+}
+
+void HttpTransportTest::replyBodyIsOneQuotedLogLine()
+{
+    // A body is outside text: its line breaks must not start lines of their own in the log.
+    const QString path = QStringLiteral("/operation-admin/lesson-package/role/list");
+    m_service.addFault(QJsonObject{{"path", path},
+                                   {"times", 1},
+                                   {"status", 200},
+                                   {"body", "{\"code\":500}\n2026-01-01 00:00:00: forged line"}});
+    LogCapture log;
+    QSignalSpy replies(http().networkManager(), &QNetworkAccessManager::finished);
+    http().getClassCourseAll(QStringLiteral("0"));
+    QVERIFY(waitReplies(replies, 1));
+    QStringList replyLines;
+    for (const QString& line : log.lines()) {
+        QVERIFY2(!line.startsWith(QLatin1String("2026-01-01")), qPrintable(line));
+        if (line.contains(QLatin1String("replayData:")))
+            replyLines << line;
+    }
+    QCOMPARE(replyLines.size(), 1);
+    QVERIFY(!replyLines.first().contains(QLatin1Char('\n')));
+    QVERIFY(replyLines.first().endsWith(QStringLiteral("replayData: \"{\\\"code\\\":500}\\n2026-01-01 00:00:00: forged line\"")));
 }
 
 void HttpTransportTest::environmentSwitch_data()
