@@ -12,6 +12,9 @@
 #include <QStandardPaths>
 #include <QTimer>
 
+#include <cerrno>
+#include <signal.h>
+
 #include "DownloadClient.h"
 #include "Globals.h"
 #include "UpdateMsgWidget.h"
@@ -20,7 +23,24 @@
 
 namespace {
 const QString kDownloadFailed = QStringLiteral("下载失败，请退出重新下载");
+const int kInstallerPollMs = 100;
+
+bool processRunning(qint64 pid)
+{
+    if (::kill(static_cast<pid_t>(pid), 0) != 0 && errno == ESRCH)
+        return false;
+    // An ended installer that its new parent has not reaped yet still
+    // answers kill(); it has finished all the same.
+    QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
+    if (stat.open(QIODevice::ReadOnly)) {
+        const QByteArray text = stat.readAll();
+        const int nameEnd = text.lastIndexOf(')');
+        if (nameEnd >= 0 && nameEnd + 2 < text.size() && text.at(nameEnd + 2) == 'Z')
+            return false;
+    }
+    return true;
 }
+} // namespace
 
 UpdateManager::UpdateManager(QObject* parent) : QObject(parent)
 {
@@ -151,6 +171,12 @@ QString UpdateManager::installerFolder()
 
 void UpdateManager::slot_startDownload()
 {
+    // The notes stay on screen while a reused copy runs: another click must
+    // not start the installer twice.
+    if (isWaitingForInstaller()) {
+        qDebug() << "UpdateManager::slot_startDownload installer still running";
+        return;
+    }
     const QString folder = installerFolder();
     if (folder.isEmpty()) {
         qDebug() << "UpdateManager::slot_startDownload no data location";
@@ -234,15 +260,48 @@ void UpdateManager::runInstaller()
     QFile::setPermissions(m_strInstallerPath, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
     qint64 pid = 0;
     // Detached: the installer outlives this program, which may end at once.
-    if (QProcess::startDetached(m_strInstallerPath, QStringList(), installerFolder(), &pid))
-        qDebug() << "UpdateManager::runInstaller started" << m_strInstallerPath << "pid" << pid;
-    else
+    if (!QProcess::startDetached(m_strInstallerPath, QStringList(), installerFolder(), &pid)) {
         qDebug() << "UpdateManager::runInstaller cannot start" << m_strInstallerPath;
+        finish();
+        return;
+    }
+    qDebug() << "UpdateManager::runInstaller started" << m_strInstallerPath << "pid" << pid;
+    // startDetached forks twice, so the installer is not our child and is
+    // reaped elsewhere: its end can only be seen by polling its pid.
+    m_nInstallerPid = pid;
+    m_installerClock.start();
+    if (!m_pInstallerTimer) {
+        m_pInstallerTimer = new QTimer(this);
+        m_pInstallerTimer->setInterval(kInstallerPollMs);
+        connect(m_pInstallerTimer, &QTimer::timeout, this, &UpdateManager::checkInstaller);
+    }
+    m_pInstallerTimer->start();
+}
+
+bool UpdateManager::isWaitingForInstaller() const
+{
+    return m_pInstallerTimer && m_pInstallerTimer->isActive();
+}
+
+void UpdateManager::checkInstaller()
+{
+    if (processRunning(m_nInstallerPid)) {
+        if (!m_installerClock.hasExpired(m_nInstallerWaitMs))
+            return;
+        qDebug() << "UpdateManager::runInstaller still running after" << m_nInstallerWaitMs << "ms, left running; pid"
+                 << m_nInstallerPid;
+    }
     finish();
 }
 
 void UpdateManager::finish()
 {
+    // Closing a window during the installer wait ends the check; the end of
+    // the wait, or closing the other window later, must not end it again.
+    if (m_pInstallerTimer)
+        m_pInstallerTimer->stop();
+    if (m_bFinished)
+        return;
     m_bFinished = true;
     emit signal_finishUpdate();
 }

@@ -1,10 +1,12 @@
 #pragma once
 
+#include <QElapsedTimer>
 #include <QObject>
 #include <QString>
 #include <QStringList>
 
 class DownloadClient;
+class QTimer;
 class UpdateMsgWidget;
 class UpdateProgressWidget;
 
@@ -14,6 +16,10 @@ class UpdateManager : public QObject
 {
     Q_OBJECT
 public:
+    // How long a started installer is waited for before the check ends
+    // anyway; the installer itself is left running.
+    static constexpr int kInstallerWaitMs = 30000;
+
     explicit UpdateManager(QObject* parent = nullptr);
     ~UpdateManager() override;
 
@@ -36,6 +42,9 @@ public:
     static QString installerFolder();
 
     bool isFinished() const { return m_bFinished; }
+    // A started installer is being waited for.
+    bool isWaitingForInstaller() const;
+    void setInstallerWaitLimit(int ms) { m_nInstallerWaitMs = ms; }
     QString installerPath() const { return m_strInstallerPath; }
     QStringList updateMsg() const { return m_listUpdateMsg; }
     UpdateMsgWidget* updateMsgWidget() const { return m_pUpdateMsgWidget; }
@@ -56,6 +65,7 @@ private:
     void showProgressWindow();
     void showDownloadFailed();
     void runInstaller();
+    void checkInstaller();
     void finish();
 
     QStringList m_listUpdateMsg;
@@ -70,4 +80,10 @@ private:
     // such as a time-out tick after the reply, change nothing.
     bool m_bAnswered = false;
     bool m_bFinished = false;
+    // The started installer's end is polled, so the windows stay live while
+    // it runs.
+    QTimer* m_pInstallerTimer = nullptr;
+    QElapsedTimer m_installerClock;
+    qint64 m_nInstallerPid = 0;
+    int m_nInstallerWaitMs = kInstallerWaitMs;
 };

@@ -17,6 +17,7 @@
 #include <QTimer>
 #include <QtTest>
 #include <cstdio>
+#include <signal.h>
 
 #include "ClassroomService.h"
 #include "Globals.h"
@@ -33,6 +34,37 @@ const QString kFailed = QStringLiteral("下载失败，请退出重新下载");
 const QString kScriptName = QStringLiteral("setup.sh");
 // The stand-in installer records each run next to itself.
 const QString kScript = QStringLiteral("#!/bin/sh\necho ran >> \"$0.ran\"\n");
+
+// A slower one that also leaves its pid, so a test can see it still running.
+QString sleepingScript(const QString& seconds)
+{
+    return QStringLiteral("#!/bin/sh\necho $$ > \"$0.pid\"\nsleep %1\necho ran >> \"$0.ran\"\n").arg(seconds);
+}
+
+// A process's state letter and parent, from /proc; state 0 once it is gone.
+struct ProcessInfo {
+    char state = 0;
+    qint64 parent = 0;
+};
+
+ProcessInfo processInfo(qint64 pid)
+{
+    ProcessInfo info;
+    const QByteArray text = pid > 0 ? readTextFile(QStringLiteral("/proc/%1/stat").arg(pid)).toLatin1() : QByteArray();
+    const QList<QByteArray> fields = text.mid(text.lastIndexOf(')') + 2).split(' ');
+    if (text.isEmpty() || fields.size() < 2)
+        return info;
+    info.state = fields.at(0).at(0);
+    info.parent = fields.at(1).toLongLong();
+    return info;
+}
+
+// A zombie has ended; it only waits for its parent to collect it.
+bool processAlive(qint64 pid)
+{
+    const char state = processInfo(pid).state;
+    return state != 0 && state != 'Z';
+}
 
 QString md5Of(const QString& text)
 {
@@ -65,6 +97,8 @@ private slots:
     void downloadShowsProgressAndRunsVerifiedInstaller();
     void digestDecidesTheRun_data();
     void digestDecidesTheRun();
+    void installerWait_data();
+    void installerWait();
     void failedDownloadShowsTip();
     void unsafeVersionTextNamesNoFile_data();
     void unsafeVersionTextNamesNoFile();
@@ -73,7 +107,7 @@ private slots:
 
 private:
     // Sets the offered version; the installer is the stand-in script.
-    void offer(QJsonObject version);
+    void offer(QJsonObject version, const QString& installer = kScript);
     // Sends the manager's query; false when no answer ended the check or
     // showed the notes.
     bool query();
@@ -110,6 +144,12 @@ void UpdateTest::init()
 
 void UpdateTest::cleanup()
 {
+    // A slow installer left by a failed test must not outlive the run.
+    const QDir folder(UpdateManager::installerFolder());
+    for (const QString& name : folder.entryList({QStringLiteral("*.pid")}, QDir::Files)) {
+        if (!QFile::exists(folder.filePath(name.chopped(4) + QStringLiteral(".ran"))))
+            ::kill(static_cast<pid_t>(readTextFile(folder.filePath(name)).trimmed().toLongLong()), SIGTERM);
+    }
     // A late reply of this test's query must not reach a deleted manager.
     kezApp::self()->m_pUpdateManager = nullptr;
     delete m_pManager;
@@ -117,11 +157,11 @@ void UpdateTest::cleanup()
     offer(QJsonObject());
 }
 
-void UpdateTest::offer(QJsonObject version)
+void UpdateTest::offer(QJsonObject version, const QString& installer)
 {
     if (!version.isEmpty()) {
         version.insert(QStringLiteral("file"), kScriptName);
-        version.insert(QStringLiteral("fileTexts"), QJsonObject{{kScriptName, kScript}});
+        version.insert(QStringLiteral("fileTexts"), QJsonObject{{kScriptName, installer}});
     }
     int status = 0;
     m_service.request(QStringLiteral("POST"), QStringLiteral("/_test/version"),
@@ -334,6 +374,9 @@ void UpdateTest::digestDecidesTheRun()
         QVERIFY(m_pManager->updateProgressWidget());
         QTRY_VERIFY_WITH_TIMEOUT(finished.count() == 1 || m_pManager->updateProgressWidget()->tip() == kFailed, 15000);
     }
+    // A run ends the check only when the installer has ended.
+    if (runs)
+        QTRY_COMPARE_WITH_TIMEOUT(finished.count(), 1, 15000);
     QCOMPARE(downloads(), downloaded);
     QCOMPARE(readTextFile(path), kScript);
     QCOMPARE(finished.count(), runs ? 1 : 0);
@@ -350,6 +393,102 @@ void UpdateTest::digestDecidesTheRun()
     QCOMPARE(finished.count(), 1);
     QVERIFY(!m_pManager->updateProgressWidget()->isVisible());
     QVERIFY(!QFile::exists(marker()));
+}
+
+void UpdateTest::installerWait_data()
+{
+    QTest::addColumn<QString>("sleep");
+    QTest::addColumn<int>("limit");
+    QTest::addColumn<bool>("cached");
+    QTest::addColumn<QString>("meanwhile");
+    QTest::addColumn<bool>("endsFirst");
+    QTest::newRow("ends quickly, downloaded") << "0.5" << 30000 << false << "" << true;
+    QTest::newRow("ends quickly, reused copy") << "0.5" << 30000 << true << "" << true;
+    QTest::newRow("outlives the limit, downloaded") << "2" << 300 << false << "" << false;
+    QTest::newRow("outlives the limit, reused copy") << "2" << 300 << true << "" << false;
+    QTest::newRow("download window closed while waiting") << "2" << 1000 << false << "close" << false;
+    QTest::newRow("notes closed while waiting") << "2" << 1000 << true << "close" << false;
+    QTest::newRow("update clicked again while waiting") << "2" << 30000 << true << "start" << true;
+}
+
+void UpdateTest::installerWait()
+{
+    QFETCH(QString, sleep);
+    QFETCH(int, limit);
+    QFETCH(bool, cached);
+    QFETCH(QString, meanwhile);
+    QFETCH(bool, endsFirst);
+    const QString script = sleepingScript(sleep);
+    const QString path = UpdateManager::installerFolder() + QStringLiteral("/stupelaran1.1.0.exe");
+    if (cached) {
+        QDir().mkpath(UpdateManager::installerFolder());
+        writeTextFile(path, script);
+    }
+    offer(QJsonObject{{"version", "1.1.0"}}, script);
+    QVERIFY(query());
+    UpdateMsgWidget* notes = m_pManager->updateMsgWidget();
+    QVERIFY(notes);
+    m_pManager->setInstallerWaitLimit(limit);
+    LogCapture log;
+
+    // What holds at the moment the check ends.
+    qint64 pid = 0;
+    QStringList markerAtFinish;
+    bool windowShownAtFinish = false;
+    bool aliveAtFinish = false;
+    QWidget* window = nullptr;
+    QObject context;
+    connect(m_pManager, &UpdateManager::signal_finishUpdate, &context, [&] {
+        markerAtFinish << readTextFile(path + QStringLiteral(".ran"));
+        windowShownAtFinish = window && window->isVisible();
+        aliveAtFinish = processAlive(pid);
+    });
+    QSignalSpy finished(m_pManager, &UpdateManager::signal_finishUpdate);
+
+    QTest::mouseClick(notes->updateButton(), Qt::LeftButton);
+    const auto installerPid = [&path] { return readTextFile(path + QStringLiteral(".pid")).trimmed().toLongLong(); };
+    QTRY_VERIFY_WITH_TIMEOUT(installerPid() > 0, 15000);
+    pid = installerPid();
+    // Started detached: not our child, so never left as our zombie.
+    QVERIFY(processInfo(pid).parent != QCoreApplication::applicationPid());
+    QCOMPARE(downloads(), cached ? 0 : 1);
+    // The window on screen when the installer started stays there while it runs.
+    window = cached ? static_cast<QWidget*>(notes) : m_pManager->updateProgressWidget();
+    QVERIFY(window);
+    QVERIFY(window->isVisible());
+    QCOMPARE(notes->isVisible(), cached);
+
+    if (meanwhile == QLatin1String("close")) {
+        QCOMPARE(finished.count(), 0);
+        QPushButton* close = cached ? notes->closeButton() : m_pManager->updateProgressWidget()->closeButton();
+        QTest::mouseClick(close, Qt::LeftButton);
+        QCOMPARE(finished.count(), 1);
+        QVERIFY(!window->isVisible());
+    } else if (meanwhile == QLatin1String("start")) {
+        QTest::mouseClick(notes->updateButton(), Qt::LeftButton);
+    }
+    QTRY_COMPARE_WITH_TIMEOUT(finished.count(), 1, 15000);
+    QCOMPARE(markerAtFinish.size(), 1);
+    QCOMPARE(markerAtFinish.first(), endsFirst ? QStringLiteral("ran\n") : QString());
+    QCOMPARE(aliveAtFinish, !endsFirst);
+    if (meanwhile != QLatin1String("close"))
+        QVERIFY(windowShownAtFinish);
+    const bool timedOut = !endsFirst && meanwhile.isEmpty();
+    QCOMPARE(log.contains(QStringLiteral("still running after %1 ms, left running").arg(limit)), timedOut);
+
+    // Nothing stops the installer: it runs to its end, once, and its end (or
+    // the limit passing) does not end the check a second time.
+    QTRY_COMPARE_WITH_TIMEOUT(readTextFile(path + QStringLiteral(".ran")), QStringLiteral("ran\n"), 10000);
+    QTRY_COMPARE_WITH_TIMEOUT(processInfo(pid).state, '\0', 10000);
+    QCOMPARE(log.count(QStringLiteral("UpdateManager::runInstaller started")), 1);
+    QVERIFY(!m_pManager->isWaitingForInstaller());
+    // The window left on screen closes without ending the check again.
+    if (window->isVisible()) {
+        QTest::mouseClick(cached ? notes->closeButton() : m_pManager->updateProgressWidget()->closeButton(),
+                          Qt::LeftButton);
+        QVERIFY(!window->isVisible());
+    }
+    QCOMPARE(finished.count(), 1);
 }
 
 void UpdateTest::failedDownloadShowsTip()
@@ -397,10 +536,14 @@ void UpdateTest::startupWithOffer_data()
     QTest::addColumn<int>("exitCode");
     QTest::addColumn<bool>("loginShown");
     QTest::addColumn<bool>("installed");
-    QTest::newRow("forced, notes closed") << 1 << "close" << 1 << false << false;
-    QTest::newRow("forced, installer run") << 1 << "install" << 1 << false << true;
-    QTest::newRow("optional, notes closed") << 0 << "close" << 0 << true << false;
-    QTest::newRow("optional, installer run") << 0 << "install" << 0 << true << true;
+    QTest::addColumn<QString>("installer");
+    QTest::addColumn<int>("limit");
+    QTest::newRow("forced, notes closed") << 1 << "close" << 1 << false << false << kScript << 0;
+    QTest::newRow("forced, installer run") << 1 << "install" << 1 << false << true << kScript << 0;
+    QTest::newRow("optional, notes closed") << 0 << "close" << 0 << true << false << kScript << 0;
+    QTest::newRow("optional, installer run") << 0 << "install" << 0 << true << true << kScript << 0;
+    QTest::newRow("forced, installer outlives the wait")
+        << 1 << "install" << 1 << false << true << sleepingScript(QStringLiteral("2")) << 300;
 }
 
 void UpdateTest::startupWithOffer()
@@ -410,7 +553,9 @@ void UpdateTest::startupWithOffer()
     QFETCH(int, exitCode);
     QFETCH(bool, loginShown);
     QFETCH(bool, installed);
-    offer(QJsonObject{{"version", "2.0.0"}, {"isForceUpdate", force}});
+    QFETCH(QString, installer);
+    QFETCH(int, limit);
+    offer(QJsonObject{{"version", "2.0.0"}, {"isForceUpdate", force}}, installer);
 
     QTemporaryDir dir;
     const QString program = copyTestProgramTo(dir.path());
@@ -422,14 +567,22 @@ void UpdateTest::startupWithOffer()
     env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
     env.remove(QStringLiteral("KEZ_DEPLOY_FILE"));
     QString out;
-    QCOMPARE(runChild(program, {QStringLiteral("--child"), action}, env, 60000, &out), exitCode);
+    QCOMPARE(runChild(program, {QStringLiteral("--child"), action, QString::number(limit)}, env, 60000, &out),
+             exitCode);
     QCOMPARE(out.contains(QStringLiteral("notes shown")), true);
     QCOMPARE(out.contains(QStringLiteral("login shown")), loginShown);
-    const QString marker = dir.filePath(QStringLiteral("data/kezStudent/pelaranstu/stupelaran2.0.0.exe.ran"));
-    if (installed)
-        QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(marker), 10000);
-    else
+    const QString installerPath = dir.filePath(QStringLiteral("data/kezStudent/pelaranstu/stupelaran2.0.0.exe"));
+    const QString marker = installerPath + QStringLiteral(".ran");
+    if (!installed) {
         QVERIFY(!QFile::exists(marker));
+        return;
+    }
+    // The program went on once the installer ended, or left it running
+    // when the wait was over; either way it ran to its end.
+    const qint64 pid = readTextFile(installerPath + QStringLiteral(".pid")).trimmed().toLongLong();
+    QCOMPARE(readTextFile(marker), limit ? QString() : QStringLiteral("ran\n"));
+    QTRY_COMPARE_WITH_TIMEOUT(readTextFile(marker), QStringLiteral("ran\n"), 10000);
+    QTRY_VERIFY_WITH_TIMEOUT(!processAlive(pid), 5000);
 }
 
 namespace {
@@ -438,7 +591,7 @@ namespace {
 class NotesAnswer : public QObject
 {
 public:
-    explicit NotesAnswer(bool install) : m_bInstall(install) {}
+    NotesAnswer(bool install, int waitLimit) : m_bInstall(install), m_nWaitLimit(waitLimit) {}
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override
@@ -447,6 +600,9 @@ protected:
         if (notes && event->type() == QEvent::Show) {
             std::printf("notes shown\n");
             std::fflush(stdout);
+            kezApp* app = kezApp::self();
+            if (m_nWaitLimit > 0 && app && app->m_pUpdateManager)
+                app->m_pUpdateManager->setInstallerWaitLimit(m_nWaitLimit);
             QPushButton* button = m_bInstall ? notes->updateButton() : notes->closeButton();
             QTimer::singleShot(0, button, &QPushButton::click);
         }
@@ -455,11 +611,12 @@ protected:
 
 private:
     bool m_bInstall;
+    int m_nWaitLimit;
 };
 
-int childMain(int argc, char** argv, const QString& action)
+int childMain(int argc, char** argv, const QString& action, int waitLimit)
 {
-    NotesAnswer answer(action == QLatin1String("install"));
+    NotesAnswer answer(action == QLatin1String("install"), waitLimit);
     StartupHooks hooks;
     hooks.afterUpdateCheck = [&answer](kezApp& app) { app.removeEventFilter(&answer); };
     hooks.beforeEventLoop = [](kezApp&) {
@@ -480,9 +637,9 @@ int childMain(int argc, char** argv, const QString& action)
 
 int main(int argc, char* argv[])
 {
-    if (argc >= 3 && qstrcmp(argv[1], "--child") == 0) {
+    if (argc >= 4 && qstrcmp(argv[1], "--child") == 0) {
         int childArgc = 1;
-        return childMain(childArgc, argv, QString::fromLatin1(argv[2]));
+        return childMain(childArgc, argv, QString::fromLatin1(argv[2]), QByteArray(argv[3]).toInt());
     }
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
