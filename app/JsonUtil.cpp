@@ -267,15 +267,19 @@ QVariant jsonReadString(const QString& text, int& index, bool& ok)
                 ok = false;
                 return QVariant();
             }
-            // Non-hexadecimal text gives 0, as QString::toInt(base 16) would.
+            // Four hex digits are the rule; anything else is read the way
+            // QString::toInt(base 16) reads it ("0x41", "+041", " 41 "), and
+            // text it refuses gives 0.
             int code = 0;
-            for (int i = 0; i < 4; ++i) {
+            for (int i = 0; i < 4 && code >= 0; ++i) {
                 const int digit = hexDigit(data[index + i].unicode());
-                if (digit < 0) {
+                code = digit < 0 ? -1 : code * 16 + digit;
+            }
+            if (code < 0) {
+                bool hex = false;
+                code = QString(data + index, 4).toInt(&hex, 16);
+                if (!hex)
                     code = 0;
-                    break;
-                }
-                code = code * 16 + digit;
             }
             out.append(QChar(static_cast<ushort>(code)));
             index += 4;

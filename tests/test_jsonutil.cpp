@@ -56,6 +56,14 @@ void JsonUtilTest::reader_data()
                              << QVariant(QStringLiteral("a\"b\\c/d\b\f\n\r\t"));
     QTest::newRow("unicode escape") << R"("\u0041\u4e2d")" << true << int(QMetaType::QString)
                                     << QVariant(QStringLiteral("A中"));
+    QTest::newRow("unicode escape, hex prefix") << R"("\u0x41")" << true << int(QMetaType::QString)
+                                                << QVariant(QStringLiteral("A"));
+    QTest::newRow("unicode escape, sign and spaces") << R"("\u+041\u 42 ")" << true << int(QMetaType::QString)
+                                                     << QVariant(QStringLiteral("AB"));
+    QTest::newRow("unicode escape, negative wraps") << R"("\u-041")" << true << int(QMetaType::QString)
+                                                    << QVariant(QString(QChar(0xFFBF)));
+    QTest::newRow("unicode escape, not hex is 0") << R"("\uzzzz")" << true << int(QMetaType::QString)
+                                                  << QVariant(QString(QChar(0)));
     QTest::newRow("unknown escape dropped") << R"("a\xb")" << true << int(QMetaType::QString)
                                             << QVariant(QStringLiteral("ab"));
     QTest::newRow("short unicode escape fails") << R"("\u004)" << false << invalid << QVariant();
