@@ -155,8 +155,20 @@ void HttpBase::switchEnvironment(const QString& environment)
     formUrls();
 }
 
+void HttpBase::ensureNetworkAccessible()
+{
+    // Deprecated in Qt 5.15 but still honoured: a manager that once judged the
+    // network gone would otherwise fail every later request at once.
+    QT_WARNING_PUSH
+    QT_WARNING_DISABLE_DEPRECATED
+    if (m_pNetworkManager->networkAccessible() != QNetworkAccessManager::Accessible)
+        m_pNetworkManager->setNetworkAccessible(QNetworkAccessManager::Accessible);
+    QT_WARNING_POP
+}
+
 void HttpBase::sendGetRequest(const QNetworkRequest& request)
 {
+    ensureNetworkAccessible();
     QNetworkReply* reply = m_pNetworkManager->get(request);
     const QString key = reply->url().toString() + QString::number(currentSeconds());
     attachKey(reply, key);
@@ -165,6 +177,7 @@ void HttpBase::sendGetRequest(const QNetworkRequest& request)
 
 void HttpBase::sendPostRequest(const QNetworkRequest& request, const QByteArray& body)
 {
+    ensureNetworkAccessible();
     QNetworkReply* reply = m_pNetworkManager->post(request, body);
     const QString key = reply->url().toString() + QString::number(currentSeconds());
     attachKey(reply, key);

@@ -65,6 +65,7 @@ public:
 
     void sendGetRequest(const QNetworkRequest& request);
     void sendPostRequest(const QNetworkRequest& request, const QByteArray& body);
+    void ensureNetworkAccessible();
     void switchEnvironment(const QString& environment);
 
     // Lobby queries.

@@ -39,6 +39,7 @@ private slots:
     void queryValuesAreEncoded_data();
     void queryValuesAreEncoded();
     void replyBodyIsOneQuotedLogLine();
+    void requestRevivesDisabledNetworkAccess();
     void environmentSwitch_data();
     void environmentSwitch();
 
@@ -280,6 +281,21 @@ void HttpTransportTest::replyBodyIsOneQuotedLogLine()
     QCOMPARE(replyLines.size(), 1);
     QVERIFY(!replyLines.first().contains(QLatin1Char('\n')));
     QVERIFY(replyLines.first().endsWith(QStringLiteral("replayData: \"{\\\"code\\\":500}\\n2026-01-01 00:00:00: forged line\"")));
+}
+
+void HttpTransportTest::requestRevivesDisabledNetworkAccess()
+{
+    QT_WARNING_PUSH
+    QT_WARNING_DISABLE_DEPRECATED
+    http().networkManager()->setNetworkAccessible(QNetworkAccessManager::NotAccessible);
+    QSignalSpy replies(http().networkManager(), &QNetworkAccessManager::finished);
+    http().getClassCourseAll(QStringLiteral("0"));
+    QVERIFY(waitReplies(replies, 1));
+    auto* reply = replies.first().first().value<QNetworkReply*>();
+    QCOMPARE(reply->error(), QNetworkReply::NoError);
+    QCOMPARE(http().networkManager()->networkAccessible(), QNetworkAccessManager::Accessible);
+    QT_WARNING_POP
+    QVERIFY(!lastRequest(QStringLiteral("/operation-admin/lesson-package/role/list")).isEmpty());
 }
 
 void HttpTransportTest::environmentSwitch_data()
