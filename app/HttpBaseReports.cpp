@@ -11,10 +11,10 @@
 #include "TestQuestionManager.h"
 #include "kezApp.h"
 
+// Ids go out as numbers. One too large for an int keeps its value as a
+// 64-bit number rather than turning into 0; one that is no number at all is 0.
 QJsonValue httpIdValue(const QString& id)
 {
-    if (id.isEmpty())
-        return QJsonValue(0);
     bool ok = false;
     const int asInt = id.toInt(&ok);
     if (ok)
@@ -22,7 +22,7 @@ QJsonValue httpIdValue(const QString& id)
     const qint64 asLong = id.toLongLong(&ok);
     if (ok)
         return QJsonValue(asLong);
-    return QJsonValue(id);
+    return QJsonValue(0);
 }
 
 namespace {
