@@ -1,11 +1,8 @@
 #include "CustomMsgBox.h"
 
-#include <QApplication>
-#include <QCursor>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
-#include <QScreen>
 #include <QVBoxLayout>
 
 CustomMsgBox::CustomMsgBox(const QString& text, bool hideCancel, QWidget* parent) : QWidget(parent)
@@ -67,34 +64,3 @@ CustomMsgBox::CustomMsgBox(const QString& text, bool hideCancel, QWidget* parent
 }
 
 CustomMsgBox::~CustomMsgBox() = default;
-
-QRect CustomMsgBox::placement(const QSize& size, const QRect& owner, const QRect& screen)
-{
-    QRect box(QPoint(0, 0), size);
-    box.moveCenter(owner.isValid() ? owner.center() : screen.center());
-    // An owner half off the screen must not take its box with it.
-    box.moveLeft(qBound(screen.left(), box.left(), qMax(screen.left(), screen.right() - box.width() + 1)));
-    box.moveTop(qBound(screen.top(), box.top(), qMax(screen.top(), screen.bottom() - box.height() + 1)));
-    return box;
-}
-
-void CustomMsgBox::showEvent(QShowEvent* event)
-{
-    // The owners show the box with no parent, which leaves its place to the
-    // window manager (or the screen's corner without one); the box belongs
-    // over the window whose close the user just pressed.
-    if (isWindow() && !parentWidget() && !m_bPlaced) {
-        m_bPlaced = true;
-        QWidget* owner = QApplication::activeWindow();
-        if (!owner || owner == this) {
-            QWidget* under = QApplication::widgetAt(QCursor::pos());
-            owner = under && under->window() != this ? under->window() : nullptr;
-        }
-        QScreen* screen = owner ? owner->screen() : QGuiApplication::screenAt(QCursor::pos());
-        if (!screen)
-            screen = QGuiApplication::primaryScreen();
-        if (screen)
-            setGeometry(placement(size(), owner ? owner->frameGeometry() : QRect(), screen->availableGeometry()));
-    }
-    QWidget::showEvent(event);
-}

@@ -19,19 +19,11 @@ public:
     QPushButton* closeButton() const { return m_pCloseBtn; }
     QLabel* textLabel() const { return m_pTextLabel; }
 
-    // Where a box with no parent goes: centred on owner (the window the user
-    // acted in), or on the screen when there is none, and kept on that screen.
-    static QRect placement(const QSize& size, const QRect& owner, const QRect& screen);
-
 signals:
     void signal_btnOkClick();
     void signal_btnCancelClick();
 
-protected:
-    void showEvent(QShowEvent* event) override;
-
 private:
-    bool m_bPlaced = false;
     QPushButton* m_pOkBtn = nullptr;
     QPushButton* m_pCancelBtn = nullptr;
     QPushButton* m_pCloseBtn = nullptr;

@@ -15,6 +15,7 @@
 #include "LivePlayback.h"
 #include "LoginWidget.h"
 #include "UpdateManager.h"
+#include "WindowPlacement.h"
 
 using namespace ZEGO::EXPRESS;
 
@@ -56,6 +57,7 @@ kezApp::kezApp(int& argc, char** argv) : QApplication(argc, argv)
     // The style sheets name the Windows UI font; on Linux fall back to the
     // CJK font the deps script installs so Chinese texts render.
     QFont::insertSubstitution(QStringLiteral("Microsoft YaHei"), QStringLiteral("WenQuanYi Micro Hei"));
+    installEventFilter(new WindowPlacement::NewWindowPlacer(this));
 
     // Secrets come from the deployment file, never from the program's text.
     DeploySettings* deploy = DeploySettings::instance();

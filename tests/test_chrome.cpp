@@ -9,6 +9,7 @@
 
 #include "CustomBtnWidget.h"
 #include "CustomMsgBox.h"
+#include "WindowPlacement.h"
 #include "CustomTitleBar.h"
 #include "TestMain.h"
 
@@ -147,7 +148,7 @@ private slots:
         QVERIFY(box.closeButton()->isVisible());
     }
 
-    void messageBoxPlacement_data()
+    void windowPlacement_data()
     {
         QTest::addColumn<QRect>("owner");
         QTest::addColumn<QRect>("expected");
@@ -159,20 +160,23 @@ private slots:
         QTest::newRow("window smaller than the box") << QRect(600, 400, 100, 60) << QRect(470, 340, 360, 180);
     }
 
-    void messageBoxPlacement()
+    void windowPlacement()
     {
         QFETCH(QRect, owner);
         QFETCH(QRect, expected);
-        QCOMPARE(CustomMsgBox::placement(QSize(360, 180), owner, QRect(0, 0, 1920, 1080)), expected);
+        QCOMPARE(WindowPlacement::centred(QSize(360, 180), owner, QRect(0, 0, 1920, 1080)), expected);
     }
 
-    void messageBoxWithNoParentOpensOverTheActiveWindow()
+    void newWindowsOpenOverTheActiveWindow()
     {
         QWidget owner;
         owner.setGeometry(40, 30, 600, 400);
         owner.show();
+        // A window its code placed keeps its place.
+        QCOMPARE(owner.geometry().topLeft(), QPoint(40, 30));
         QApplication::setActiveWindow(&owner);
         QVERIFY(QTest::qWaitForWindowActive(&owner));
+
         QPointer<CustomMsgBox> box = new CustomMsgBox(QStringLiteral("确认关闭吗？"));
         box->show();
         QCOMPARE(box->geometry().center(), owner.frameGeometry().center());
@@ -182,6 +186,48 @@ private slots:
         box->show();
         QCOMPARE(box->pos(), QPoint(5, 5));
         delete box;
+
+        QApplication::setActiveWindow(&owner);
+        QVERIFY(QTest::qWaitForWindowActive(&owner));
+        QWidget other;
+        other.resize(300, 200);
+        other.show();
+        // Centred up to the width of a window frame.
+        QVERIFY((other.geometry().center() - owner.frameGeometry().center()).manhattanLength() <= 8);
+        // Popups and children are placed by their own code.
+        QWidget popup(nullptr, Qt::Popup);
+        popup.resize(50, 50);
+        popup.move(700, 500);
+        popup.show();
+        QVERIFY((popup.geometry().topLeft() - QPoint(700, 500)).manhattanLength() <= 8);
+    }
+
+    void modalWindowStaysAboveWindowsShownLater()
+    {
+        class ZOrderCount : public QWidget
+        {
+        public:
+            int raised = 0;
+
+        protected:
+            bool event(QEvent* event) override
+            {
+                if (event->type() == QEvent::ZOrderChange)
+                    ++raised;
+                return QWidget::event(event);
+            }
+        };
+        ZOrderCount modal;
+        modal.setWindowModality(Qt::ApplicationModal);
+        modal.resize(200, 100);
+        modal.show();
+        QTRY_COMPARE(QApplication::activeModalWidget(), &modal);
+        QCoreApplication::processEvents();
+        const int before = modal.raised;
+        QWidget later;
+        later.resize(400, 300);
+        later.show();
+        QTRY_VERIFY(modal.raised > before);
     }
 
     void navigationButtonEmitsOnReleaseAnywhere()
