@@ -1,5 +1,7 @@
 #include "TestSupport.h"
 
+#include <memory>
+
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
@@ -165,12 +167,19 @@ QString localDeployText(int port)
 
 QVariant runPageScript(QWebEngineView* view, const QString& script)
 {
-    bool done = false;
-    QVariant result;
-    view->page()->runJavaScript(script, [&](const QVariant& value) {
-        result = value;
-        done = true;
+    // Shared with the callback: an answer after the wait gave up must not
+    // write into this returned frame.
+    struct Answer
+    {
+        bool done = false;
+        QVariant value;
+    };
+    auto answer = std::make_shared<Answer>();
+    view->page()->runJavaScript(script, [answer](const QVariant& value) {
+        answer->value = value;
+        answer->done = true;
     });
-    QTest::qWaitFor([&] { return done; }, 10000);
-    return result;
+    if (!QTest::qWaitFor([&] { return answer->done; }, 10000))
+        qWarning() << "page script got no answer:" << script;
+    return answer->value;
 }
