@@ -406,9 +406,10 @@ void UpdateTest::installerWait_data()
     QTest::newRow("ends quickly, reused copy") << "0.5" << 30000 << true << "" << true;
     QTest::newRow("outlives the limit, downloaded") << "2" << 300 << false << "" << false;
     QTest::newRow("outlives the limit, reused copy") << "2" << 300 << true << "" << false;
-    QTest::newRow("download window closed while waiting") << "2" << 1000 << false << "close" << false;
-    QTest::newRow("notes closed while waiting") << "2" << 1000 << true << "close" << false;
-    QTest::newRow("update clicked again while waiting") << "2" << 30000 << true << "start" << true;
+    // Rows that act during the wait give it seconds to spare, so a slow machine still acts within it.
+    QTest::newRow("download window closed while waiting") << "3" << 30000 << false << "close" << false;
+    QTest::newRow("notes closed while waiting") << "3" << 30000 << true << "close" << false;
+    QTest::newRow("update clicked again while waiting") << "3" << 30000 << true << "start" << true;
 }
 
 void UpdateTest::installerWait()
