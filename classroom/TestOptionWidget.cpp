@@ -4,7 +4,6 @@
 #include <QDebug>
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QMouseEvent>
 #include <QPainter>
 #include <QPushButton>
 #include <QSpacerItem>
@@ -15,6 +14,7 @@
 #include "ChatWire.h"
 #include "LiveSpace.h"
 #include "kezApp.h"
+#include "WindowDragger.h"
 
 namespace {
 
@@ -126,6 +126,7 @@ void TestOptionWidget::Form::setupUi(QWidget* form)
 TestOptionWidget::TestOptionWidget(QWidget* parent) : QWidget(parent)
 {
     setWindowFlags(Qt::Window | Qt::FramelessWindowHint);
+    new WindowDragger(this);
     setAutoFillBackground(true);
     setAttribute(Qt::WA_StyledBackground);
     setObjectName(QStringLiteral("TestOptionWidget"));
@@ -259,27 +260,3 @@ void TestOptionWidget::paintEvent(QPaintEvent* event)
     painter.drawRect(QRect(0, 0, 499, 40)); // outline covers x 0..499, y 0..40
 }
 
-void TestOptionWidget::mousePressEvent(QMouseEvent* event)
-{
-    if (event->button() == Qt::LeftButton) {
-        m_dragStartPos = event->globalPos();
-        m_bDragging = true;
-    }
-    QWidget::mousePressEvent(event);
-}
-
-void TestOptionWidget::mouseMoveEvent(QMouseEvent* event)
-{
-    if ((event->buttons() & Qt::LeftButton) && m_bDragging) {
-        move(pos() + event->globalPos() - m_dragStartPos);
-        m_dragStartPos = event->globalPos();
-    }
-    QWidget::mouseMoveEvent(event);
-}
-
-void TestOptionWidget::mouseReleaseEvent(QMouseEvent* event)
-{
-    if (event->button() == Qt::LeftButton)
-        m_bDragging = false;
-    QWidget::mouseReleaseEvent(event);
-}

@@ -1,6 +1,5 @@
 #pragma once
 
-#include <QPoint>
 #include <QString>
 #include <QStringList>
 #include <QWidget>
@@ -58,14 +57,9 @@ public:
     QStringList m_listAnswer;
     QString m_strIndex;
     bool m_bSingleSelect = false;
-    QPoint m_dragStartPos;
-    bool m_bDragging = false;
 
 protected:
     void paintEvent(QPaintEvent* event) override;
-    void mousePressEvent(QMouseEvent* event) override;
-    void mouseMoveEvent(QMouseEvent* event) override;
-    void mouseReleaseEvent(QMouseEvent* event) override;
 
 private slots:
     void slot_threeGroupBtnClicked(int btnIndex);

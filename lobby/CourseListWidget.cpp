@@ -3,7 +3,6 @@
 #include <QFrame>
 #include <QGuiApplication>
 #include <QHBoxLayout>
-#include <QMouseEvent>
 #include <QPushButton>
 #include <QScreen>
 #include <QVBoxLayout>
@@ -15,11 +14,13 @@
 #include "CustomTitleBar.h"
 #include "SwitchPageWidget.h"
 #include "kezApp.h"
+#include "WindowDragger.h"
 
 CourseListWidget::CourseListWidget(QWidget* parent) : QWidget(parent)
 {
     setWindowTitle(QStringLiteral("Kezora"));
     setWindowFlags(Qt::FramelessWindowHint);
+    new WindowDragger(this);
     setAttribute(Qt::WA_DeleteOnClose);
     setAutoFillBackground(true);
     setAttribute(Qt::WA_StyledBackground);
@@ -107,27 +108,3 @@ void CourseListWidget::onCloseClicked()
     box->show();
 }
 
-void CourseListWidget::mousePressEvent(QMouseEvent* event)
-{
-    if (event->button() == Qt::LeftButton) {
-        m_bPressed = true;
-        m_lastPos = event->globalPos();
-    }
-    QWidget::mousePressEvent(event);
-}
-
-void CourseListWidget::mouseMoveEvent(QMouseEvent* event)
-{
-    if (m_bPressed && (event->buttons() & Qt::LeftButton)) {
-        move(pos() + event->globalPos() - m_lastPos);
-        m_lastPos = event->globalPos();
-    }
-    QWidget::mouseMoveEvent(event);
-}
-
-void CourseListWidget::mouseReleaseEvent(QMouseEvent* event)
-{
-    if (event->button() == Qt::LeftButton)
-        m_bPressed = false;
-    QWidget::mouseReleaseEvent(event);
-}

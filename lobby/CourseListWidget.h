@@ -38,15 +38,7 @@ public slots:
 signals:
     void signal_firstPageShown(CourseListWidget::PagerKind kind);
 
-protected:
-    void mousePressEvent(QMouseEvent* event) override;
-    void mouseMoveEvent(QMouseEvent* event) override;
-    void mouseReleaseEvent(QMouseEvent* event) override;
-
 private:
     void onReturnClicked();
     void onCloseClicked();
-
-    QPoint m_lastPos;
-    bool m_bPressed = false;
 };

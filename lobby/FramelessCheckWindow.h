@@ -1,7 +1,8 @@
 #pragma once
 
-#include <QPoint>
 #include <QWidget>
+
+#include "WindowDragger.h"
 
 // The device check and its result windows have no frame: the left button
 // drags them anywhere on the window.
@@ -9,13 +10,5 @@ class FramelessCheckWindow : public QWidget
 {
     Q_OBJECT
 public:
-    explicit FramelessCheckWindow(QWidget* parent = nullptr) : QWidget(parent) {}
-
-protected:
-    void mousePressEvent(QMouseEvent* event) override;
-    void mouseMoveEvent(QMouseEvent* event) override;
-    void mouseReleaseEvent(QMouseEvent* event) override;
-
-    QPoint m_dragStartPos;
-    bool m_bDragging = false;
+    explicit FramelessCheckWindow(QWidget* parent = nullptr) : QWidget(parent) { new WindowDragger(this); }
 };

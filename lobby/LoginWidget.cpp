@@ -8,7 +8,6 @@
 #include <QIntValidator>
 #include <QLabel>
 #include <QLineEdit>
-#include <QMouseEvent>
 #include <QPushButton>
 #include <QRegExpValidator>
 #include <QScreen>
@@ -20,6 +19,7 @@
 #include "HttpBase.h"
 #include "LoginHttpBase.h"
 #include "kezApp.h"
+#include "WindowDragger.h"
 
 int LoginWidget::s_nResendCountdown = 65;
 
@@ -94,6 +94,7 @@ LoginWidget::LoginWidget(QWidget* parent) : QWidget(parent)
 {
     setWindowTitle(QStringLiteral("Kezora"));
     setWindowFlags(Qt::FramelessWindowHint);
+    new WindowDragger(this);
     setAttribute(Qt::WA_DeleteOnClose);
     setAttribute(Qt::WA_StyledBackground);
     setAutoFillBackground(true);
@@ -385,27 +386,3 @@ void LoginWidget::openPrivacyAgreement()
     QDesktopServices::openUrl(QUrl(g_strAgreementHost + QStringLiteral("/agreements/user_privacy_agreement.html")));
 }
 
-void LoginWidget::mousePressEvent(QMouseEvent* event)
-{
-    if (event->button() == Qt::LeftButton) {
-        m_bPressed = true;
-        m_lastPos = event->globalPos();
-    }
-    QWidget::mousePressEvent(event);
-}
-
-void LoginWidget::mouseMoveEvent(QMouseEvent* event)
-{
-    if ((event->buttons() & Qt::LeftButton) && m_bPressed) {
-        move(pos() + event->globalPos() - m_lastPos);
-        m_lastPos = event->globalPos();
-    }
-    QWidget::mouseMoveEvent(event);
-}
-
-void LoginWidget::mouseReleaseEvent(QMouseEvent* event)
-{
-    if (event->button() == Qt::LeftButton)
-        m_bPressed = false;
-    QWidget::mouseReleaseEvent(event);
-}

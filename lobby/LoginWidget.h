@@ -1,6 +1,5 @@
 #pragma once
 
-#include <QPoint>
 #include <QWidget>
 
 class QLabel;
@@ -39,11 +38,6 @@ public slots:
     void slot_btnSendCodeAction();
     void slot_loginClick();
 
-protected:
-    void mousePressEvent(QMouseEvent* event) override;
-    void mouseMoveEvent(QMouseEvent* event) override;
-    void mouseReleaseEvent(QMouseEvent* event) override;
-
 private slots:
     // The agreement box's state comes from the lambdas that capture it.
     void updateLoginButtonState(bool agreed);
@@ -64,8 +58,6 @@ private:
     QLabel* m_pCountdownLabel = nullptr;
     QPushButton* m_pBtnLogin = nullptr;
     QPushButton* m_pBtnDeviceCheck = nullptr;
-    QPoint m_lastPos;
-    bool m_bPressed = false;
     QTimer* m_pCountdownTimer = nullptr;
     QTimer* m_pLoginTimer = nullptr;
     int m_nLoginStep = 0;
