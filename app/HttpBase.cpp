@@ -187,8 +187,7 @@ void HttpBase::sendPostRequest(const QNetworkRequest& request, const QByteArray&
 QNetworkRequest HttpBase::lessonRequest(const QString& url) const
 {
     QNetworkRequest request(QUrl(url, QUrl::TolerantMode));
-    request.setRawHeader(QByteArrayLiteral("Authorization"), m_strAuthorization.toUtf8());
-    request.setRawHeader(QByteArrayLiteral("student-Account"), QByteArrayLiteral("velmora"));
+    httpSetLessonHeaders(request, m_strAuthorization);
     return request;
 }
 
@@ -312,16 +311,30 @@ void HttpBase::postPlaybackLookReply(QNetworkReply::NetworkError, const QByteArr
     qDebug() << Q_FUNC_INFO << QString::fromUtf8(body);
 }
 
-bool httpReadReply(const QByteArray& body, QVariantMap& map)
+bool httpReadReply(const QByteArray& body, QVariantMap& map, const char* where)
 {
     bool ok = false;
     const QVariant value = parseJson(QString::fromUtf8(body), ok);
     if (!ok) {
-        qDebug() << "An error occurred during parsing";
+        if (where)
+            qDebug() << where << "An error occurred during parsing";
+        else
+            qDebug() << "An error occurred during parsing";
         return false;
     }
     map = value.toMap();
     return true;
+}
+
+void httpSetLessonHeaders(QNetworkRequest& request, const QString& authorization)
+{
+    request.setRawHeader(QByteArrayLiteral("Authorization"), authorization.toUtf8());
+    request.setRawHeader(QByteArrayLiteral("student-Account"), QByteArrayLiteral("velmora"));
+}
+
+bool httpIsGoodReply(const QVariantMap& map)
+{
+    return map.value(QStringLiteral("code")).toInt() == 200 && map.value(QStringLiteral("success")).toBool();
 }
 
 void httpToast(const QString& text)

@@ -158,11 +158,17 @@ private:
 };
 
 // Shared steps of the reply parsers: reads the body as a JSON object; on an
-// unreadable body logs the parse failure and returns false.
-bool httpReadReply(const QByteArray& body, QVariantMap& map);
+// unreadable body logs the parse failure (after where, when given) and
+// returns false.
+bool httpReadReply(const QByteArray& body, QVariantMap& map, const char* where = nullptr);
+// The backend's own verdict: "code" 200 and "success" true.
+bool httpIsGoodReply(const QVariantMap& map);
+// The two headers every lesson-backend request carries: the login token and
+// the student account.
+void httpSetLessonHeaders(QNetworkRequest& request, const QString& authorization);
 // A user notice of the REST clients (kind 4).
 void httpToast(const QString& text);
 // An identifier of a report body as a JSON number: an int when it fits, else
-// a 64-bit number, else (not a number at all) its text; empty gives 0.
+// a 64-bit number, else (not a number at all) 0.
 class QJsonValue;
 QJsonValue httpIdValue(const QString& id);

@@ -140,8 +140,7 @@ void HttpBase::getUpdateInfoUrlReply(QNetworkReply::NetworkError error, const QB
     int ok = 0;
     QString text;
     QVariantMap map;
-    if (error == QNetworkReply::NoError && httpReadReply(body, map) && map.value(QStringLiteral("code")).toInt() == 200
-        && map.value(QStringLiteral("success")).toBool()) {
+    if (error == QNetworkReply::NoError && httpReadReply(body, map) && httpIsGoodReply(map)) {
         ok = 1;
         text = QString::fromUtf8(serializeJson(map.value(QStringLiteral("data")).toMap()));
     }
@@ -155,12 +154,9 @@ void HttpBase::slot_onTokenToCookieReply(QNetworkReply::NetworkError error, cons
         httpToast(QStringLiteral("token转换cookies失败"));
         return;
     }
-    bool ok = false;
-    const QVariantMap map = parseJson(QString::fromUtf8(body), ok).toMap();
-    if (!ok) {
-        qDebug() << "HttpBase::slot_onTokenToCookieReply" << "An error occurred during parsing";
+    QVariantMap map;
+    if (!httpReadReply(body, map, "HttpBase::slot_onTokenToCookieReply"))
         return;
-    }
     const QString value = map.value(QStringLiteral("cookie_value")).toString();
     if (value.isEmpty())
         return;

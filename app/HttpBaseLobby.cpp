@@ -10,11 +10,6 @@
 
 namespace {
 
-bool isGoodReply(const QVariantMap& map)
-{
-    return map.value(QStringLiteral("code")).toInt() == 200 && map.value(QStringLiteral("success")).toBool();
-}
-
 // Common steps of the lobby parsers: network error, unreadable body, bad
 // code or success; true when the reply can be used.
 bool readGoodReply(QNetworkReply::NetworkError error, const QByteArray& body, const QString& networkToast,
@@ -26,7 +21,7 @@ bool readGoodReply(QNetworkReply::NetworkError error, const QByteArray& body, co
     }
     if (!httpReadReply(body, map))
         return false;
-    if (!isGoodReply(map)) {
+    if (!httpIsGoodReply(map)) {
         httpToast(badToast);
         return false;
     }

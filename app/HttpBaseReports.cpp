@@ -136,8 +136,7 @@ void HttpBase::postSubmitTestQuestionReply(QNetworkReply::NetworkError error, co
 {
     bool ok = false;
     const QVariantMap map = parseJson(QString::fromUtf8(body), ok).toMap();
-    if (error != QNetworkReply::NoError || !ok || map.value(QStringLiteral("code")).toInt() != 200
-        || !map.value(QStringLiteral("success")).toBool()) {
+    if (error != QNetworkReply::NoError || !ok || !httpIsGoodReply(map)) {
         httpToast(QStringLiteral("提交答案失败，请检查网络"));
         return;
     }

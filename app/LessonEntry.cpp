@@ -65,8 +65,7 @@ void kezApp::openLiveSpace(const QString& lessonInfoId, const QString& lessonNam
     m_pLiveSpace->m_strLessonInfoId = lessonInfoId;
 
     if (m_nLessonKind == 1) {
-        if (!QFileInfo(g_strEditorPath).isFile())
-            ToastWidget::instance()->showToast(QStringLiteral("请尽快安装Wendle编辑器"), 4);
+        isWendleEditorInstalled(); // tells the student when it is missing
         if (m_strCookieValue.isEmpty())
             m_httpBase.onTokenToCookie(false);
     }

@@ -51,16 +51,6 @@ QString loggableBody(const QVariant& body)
     return QString::fromUtf8(serializeJson(copy));
 }
 
-// Reads a reply object; a failure is logged under the reader's signature.
-bool parseReply(const char* where, const QByteArray& data, QVariantMap& map)
-{
-    bool ok = false;
-    map = parseJson(QString::fromUtf8(data), ok).toMap();
-    if (!ok)
-        qDebug() << where << "An error occurred during parsing";
-    return ok;
-}
-
 } // namespace
 
 LoginHttpBase::LoginHttpBase(QObject* parent) : QObject(parent)
@@ -142,8 +132,7 @@ void LoginHttpBase::sendJsonPost(const char* label, const QString& url, const QV
         request.setRawHeader(QByteArrayLiteral("x-captcha-id"), QByteArray(""));
     }
     if (withAuthorization) {
-        request.setRawHeader(QByteArrayLiteral("Authorization"), m_strAuthorization.toUtf8());
-        request.setRawHeader(QByteArrayLiteral("student-Account"), QByteArrayLiteral("velmora"));
+        httpSetLessonHeaders(request, m_strAuthorization);
     }
     qDebug() << label << url << "param:" << loggableBody(body);
     m_pNetworkManager->post(request, serializeJson(body));
@@ -191,8 +180,7 @@ void LoginHttpBase::getUserRole()
 {
     const QString url = g_strUrlRoleIdentity + QStringLiteral("platform=") + QStringLiteral("STUDENT");
     QNetworkRequest request(QUrl(url, QUrl::TolerantMode));
-    request.setRawHeader(QByteArrayLiteral("Authorization"), m_strAuthorization.toUtf8());
-    request.setRawHeader(QByteArrayLiteral("student-Account"), QByteArrayLiteral("velmora"));
+    httpSetLessonHeaders(request, m_strAuthorization);
     qDebug() << "getUserRole url:" << url;
     m_pNetworkManager->get(request);
 }
@@ -289,7 +277,7 @@ void LoginHttpBase::slot_loginReply(QByteArray data)
 void LoginHttpBase::slot_checkStuMessageReply(QByteArray data)
 {
     QVariantMap map;
-    if (!parseReply(Q_FUNC_INFO, data, map))
+    if (!httpReadReply(data, map, Q_FUNC_INFO))
         return;
     const int code = map.value(QStringLiteral("code")).toInt();
     if (code != 200) {
@@ -306,7 +294,7 @@ void LoginHttpBase::slot_checkStuMessageReply(QByteArray data)
 void LoginHttpBase::slot_getUserRoleReply(QByteArray data)
 {
     QVariantMap map;
-    if (!parseReply(Q_FUNC_INFO, data, map))
+    if (!httpReadReply(data, map, Q_FUNC_INFO))
         return;
     const int code = map.value(QStringLiteral("code")).toInt();
     const bool success = map.value(QStringLiteral("success")).toBool();
