@@ -88,10 +88,19 @@ QString emojiTagForNumber(int number)
     return kEmojiTagPrefix + QStringLiteral("emoji%1").arg(number, 2, 10, QLatin1Char('0')) + kEmojiTagSuffix;
 }
 
+QString emojiPicturePath(int number)
+{
+    return QStringLiteral("./image/chat/emoji%1.png").arg(number, 2, 10, QLatin1Char('0'));
+}
+
+QString inputEmojiTag(const QString& picturePath)
+{
+    return QStringLiteral("<img width=\"16\" height=\"16\" src = \"file:%1\"/>").arg(picturePath);
+}
+
 QString inputEmojiTag(int number)
 {
-    const QString path = QStringLiteral("./image/chat/emoji%1.png").arg(number, 2, 10, QLatin1Char('0'));
-    return QStringLiteral("<img width=\"16\" height=\"16\" src = \"file:%1\"/>").arg(path);
+    return inputEmojiTag(emojiPicturePath(number));
 }
 
 int emojiTagCount(const QString& text)

@@ -44,7 +44,10 @@ Command commandOf(const QString& text);
 QString emojiTag(const QString& picturePath);
 // The wire tag of picker emoji n (1..15).
 QString emojiTagForNumber(int number);
+// The picture of picker emoji n (1..15).
+QString emojiPicturePath(int number);
 // The form an inserted emoji has inside the input, before it is normalised.
+QString inputEmojiTag(const QString& picturePath);
 QString inputEmojiTag(int number);
 int emojiTagCount(const QString& text);
 // The sender's cap: 80 characters plus 67 per emoji tag.

@@ -25,6 +25,7 @@ void connectTitleBar(QWidget* window, CustomTitleBar* titleBar)
 CustomMsgBox* openCloseBox(QWidget* window, const QString& text)
 {
     auto* box = new CustomMsgBox(text);
+    // With the window as the context, the box never acts on a deleted window.
     QObject::connect(box, &CustomMsgBox::signal_btnOkClick, window, [window, box] {
         box->close();
         window->close();

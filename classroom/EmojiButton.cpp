@@ -3,6 +3,8 @@
 #include <QPainter>
 #include <QPixmap>
 
+#include "ChatWire.h"
+
 EmojiButton::EmojiButton(int index, QWidget* parent) : QPushButton(parent), m_nIndex(index)
 {
     setFixedSize(48, 48);
@@ -29,6 +31,6 @@ void EmojiButton::paintEvent(QPaintEvent* event)
     QPainter painter(this);
     if (m_bHover)
         painter.fillRect(QRect(0, 0, 48, 48), QColor(0, 0, 0, 25));
-    const QString path = QStringLiteral("./image/chat/emoji%1.png").arg(m_nIndex, 2, 10, QLatin1Char('0'));
+    const QString path = ChatWire::emojiPicturePath(m_nIndex);
     painter.drawPixmap(QRect(8, 8, 32, 32), QPixmap(path));
 }

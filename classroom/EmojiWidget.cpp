@@ -4,6 +4,7 @@
 #include <QPainter>
 #include <QPixmap>
 
+#include "ChatWire.h"
 #include "EmojiButton.h"
 
 EmojiWidget::EmojiWidget(QWidget* parent) : QWidget(parent)
@@ -27,7 +28,7 @@ EmojiWidget::~EmojiWidget() = default;
 
 void EmojiWidget::slot_clickEmojiBtn(int index)
 {
-    emit signal_emojiClicked(QStringLiteral("./image/chat/emoji%1.png").arg(index, 2, 10, QLatin1Char('0')));
+    emit signal_emojiClicked(ChatWire::emojiPicturePath(index));
 }
 
 void EmojiWidget::paintEvent(QPaintEvent* event)

@@ -325,17 +325,10 @@ void LiveSpace::slot_roomStreamUpdate(bool bAddOrDel, QString strStreamId)
 
 void LiveSpace::showEndBox()
 {
-    if (!m_pEndMsgBox) {
-        m_pEndMsgBox = new CustomMsgBox(QStringLiteral("直播已经结束，确认关闭直播间吗？"));
-        CustomMsgBox* box = m_pEndMsgBox.data();
-        // With this window as the context, the box never acts on a deleted window.
-        connect(box, &CustomMsgBox::signal_btnOkClick, this, [this, box] {
-            box->close();
-            close();
-        });
-        connect(box, &CustomMsgBox::signal_btnCancelClick, box, &QWidget::close);
-    }
-    m_pEndMsgBox->show();
+    if (m_pEndMsgBox)
+        m_pEndMsgBox->show();
+    else
+        m_pEndMsgBox = DarkWindowChrome::openCloseBox(this, QStringLiteral("直播已经结束，确认关闭直播间吗？"));
 }
 
 void LiveSpace::slot_roomStateUpdate(int errorCode)

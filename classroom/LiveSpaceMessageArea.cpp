@@ -341,7 +341,7 @@ void LiveSpaceMessageArea::insertEmoji(const QString& picPath)
     const QString current = htmlToMessage(m_pInputEdit->toHtml());
     qDebug() << "LiveSpaceMessageArea::insertEmoji" << current;
     // The typed text stays text; only emoji tags of the local folder become pictures.
-    const QString text = current + QStringLiteral("<img width=\"16\" height=\"16\" src = \"file:%1\"/>").arg(picPath);
+    const QString text = current + ChatWire::inputEmojiTag(picPath);
     m_pInputEdit->setHtml(ChatWire::richChatHtml(text));
     m_pInputEdit->setFocus();
     m_pInputEdit->moveCursor(QTextCursor::End);

@@ -16,11 +16,11 @@
 #include "WebEnginePage.h"
 #include "WebEngineView.h"
 #include "kezApp.h"
+#include "ChatWire.h"
 
 namespace {
 
 const QString kBlank = QStringLiteral("about:blank");
-const int kWorkStartLength = 7; // "#*#*smk"
 
 // One flag for the whole program: the first activation makes the page larger.
 bool s_bNudgeLarger = true;
@@ -92,15 +92,17 @@ void WebPageWidget::loadTamblePage(const QString& command)
     qDebug() << "void WebPageWidget::loadTamblePage(const QString&)" << command;
     if (!m_pWebView)
         return;
-    QJsonObject object;
-    if (!parseObject(command.mid(kWorkStartLength).toUtf8(), &object))
+    ChatWire::WorkPayload work;
+    if (!ChatWire::parseWorkPayload(command, work)) {
+        qDebug() << "json parse error";
         return;
-    const QString index = object.value(QStringLiteral("index")).toString();
+    }
+    const QString index = work.strIndex;
     qDebug() << "index:" << index << "m_strLastIndex:" << m_strLastIndex;
     if (!index.isEmpty() && index == m_strLastIndex)
         return;
     m_strLastIndex = index;
-    m_strWorkUrl = object.value(QStringLiteral("url")).toString();
+    m_strWorkUrl = work.strUrl;
     qDebug() << "load url:" << g_strTamblePageUrl;
     m_pWebView->load(QUrl(g_strTamblePageUrl));
     m_bSubmitting = false;

@@ -7,7 +7,6 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QUrl>
-#include <chrono>
 
 #include "HttpBase.h"
 #include "ToastWidget.h"
@@ -211,15 +210,8 @@ void ImEasemob::thrdInitChatSendMsgProc()
             pause(1000);
         }
         if (m_bJoinPending) {
-            if (m_nRoomMode == 1) {
-                for (const QString& room : m_vectorRoomId) {
-                    sendJoinRoom(room);
-                    pause(200);
-                }
-                qDebug() << "onJoinChatRoom finish m_vectorEasemobRoomId size: " << m_vectorRoomId.size();
-            } else if (m_nRoomMode == 0 || m_nRoomMode == 2) {
-                sendJoinRoom(m_strRoomId);
-            }
+            toRooms([this](const QString& room) { sendJoinRoom(room); },
+                    "onJoinChatRoom finish m_vectorEasemobRoomId size: ");
             pause(1000);
         }
         sendPendingText();

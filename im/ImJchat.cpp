@@ -7,7 +7,6 @@
 #include <QMetaType>
 #include <QRegularExpression>
 #include <algorithm>
-#include <chrono>
 #include <random>
 
 #include "ToastWidget.h"
