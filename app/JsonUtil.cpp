@@ -427,7 +427,7 @@ QByteArray writeArray(const QVariantList& list, bool& ok)
     for (const QVariant& element : list) {
         bool elementOk = true;
         const QByteArray text = serializeJsonValue(element, elementOk);
-        if (text.isNull()) {
+        if (!elementOk) {
             ok = false;
             break;
         }

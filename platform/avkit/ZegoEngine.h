@@ -2,7 +2,6 @@
 // The kit's engine behind IZegoExpressEngine (not part of what the program calls).
 
 #include <QObject>
-#include <QPointer>
 #include <map>
 #include <memory>
 #include <mutex>

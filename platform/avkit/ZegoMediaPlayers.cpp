@@ -67,12 +67,10 @@ ZegoQtMediaPlayer::ZegoQtMediaPlayer() : m_pPlayer(std::make_unique<QMediaPlayer
     });
     QObject::connect(m_pPlayer.get(), &QMediaPlayer::mediaStatusChanged, &m_context,
                      [this](QMediaPlayer::MediaStatus status) {
-                         if (status == QMediaPlayer::LoadedMedia && m_loadCallback) {
-                             postCompletion(m_loadCallback, 0);
-                             m_loadCallback = nullptr;
-                         } else if (status == QMediaPlayer::InvalidMedia && m_loadCallback) {
-                             postCompletion(m_loadCallback, kLoadFailed);
-                             m_loadCallback = nullptr;
+                         if (status == QMediaPlayer::LoadedMedia) {
+                             finishLoad(0);
+                         } else if (status == QMediaPlayer::InvalidMedia) {
+                             finishLoad(kLoadFailed);
                          } else if (status == QMediaPlayer::EndOfMedia) {
                              changeState(ZEGO_MEDIA_PLAYER_STATE_PLAY_ENDED);
                          } else if (status == QMediaPlayer::BufferingMedia || status == QMediaPlayer::StalledMedia) {
@@ -88,12 +86,7 @@ ZegoQtMediaPlayer::ZegoQtMediaPlayer() : m_pPlayer(std::make_unique<QMediaPlayer
                          }
                      });
     QObject::connect(m_pPlayer.get(), QOverload<QMediaPlayer::Error>::of(&QMediaPlayer::error), &m_context,
-                     [this](QMediaPlayer::Error) {
-                         if (m_loadCallback) {
-                             postCompletion(m_loadCallback, kLoadFailed);
-                             m_loadCallback = nullptr;
-                         }
-                     });
+                     [this](QMediaPlayer::Error) { finishLoad(kLoadFailed); });
     QObject::connect(m_pPlayer.get(), &QMediaPlayer::positionChanged, &m_context, [this](qint64 position) {
         if (m_state != ZEGO_MEDIA_PLAYER_STATE_PLAYING)
             return;
@@ -146,14 +139,19 @@ void ZegoQtMediaPlayer::finishDownload(QNetworkReply* reply)
     const bool saved = reply->error() == QNetworkReply::NoError && file->open() &&
                        file->write(reply->readAll()) >= 0 && file->flush();
     if (!saved) {
-        if (m_loadCallback) {
-            postCompletion(m_loadCallback, kLoadFailed);
-            m_loadCallback = nullptr;
-        }
+        finishLoad(kLoadFailed);
         return;
     }
     m_pPlayer->setMedia(QUrl::fromLocalFile(file->fileName()));
     m_pDownloadedFile = std::move(file); // the previous file goes once the player has let go of it
+}
+
+void ZegoQtMediaPlayer::finishLoad(int errorCode)
+{
+    if (!m_loadCallback)
+        return;
+    postCompletion(m_loadCallback, errorCode);
+    m_loadCallback = nullptr;
 }
 
 void ZegoQtMediaPlayer::start()

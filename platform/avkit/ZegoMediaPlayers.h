@@ -53,6 +53,8 @@ public:
 
 private:
     void finishDownload(QNetworkReply* reply);
+    // Answers a pending load, once.
+    void finishLoad(int errorCode);
 
     std::unique_ptr<QMediaPlayer> m_pPlayer;
     // HTTP recordings are fetched whole before playing: Qt's GStreamer back

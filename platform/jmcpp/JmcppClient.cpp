@@ -19,8 +19,8 @@ void Client::setServerForNewClients(std::shared_ptr<LoopbackServer> server)
     s_pNextServer = std::move(server);
 }
 
-Client::Client(const Configuration& configuration, int sdkVersion)
-    : m_configuration(configuration), m_nSdkVersion(sdkVersion)
+// The SDK version only matters to the real library's server handshake.
+Client::Client(const Configuration& configuration, int /*sdkVersion*/) : m_configuration(configuration)
 {
     {
         std::lock_guard<std::mutex> lock(s_serverMutex);

@@ -175,7 +175,6 @@ private:
     void requireConnection() const;
 
     Configuration m_configuration;
-    int m_nSdkVersion = 0;
     std::shared_ptr<LoopbackServer> m_pServer;
     std::atomic_bool m_bLogined{false};
     std::atomic_bool m_bEverLogined{false};
