@@ -13,6 +13,12 @@ import time
 from aiohttp import WSMsgType, web
 
 HERE = os.path.dirname(os.path.abspath(__file__))
+
+
+def html_page(name):
+    """One of the service's own pages, read afresh so edits show at once."""
+    with open(os.path.join(HERE, name), encoding="utf-8") as f:
+        return web.Response(text=f.read(), content_type="text/html", charset="utf-8")
 NOT_IN_ROOM = 1002001  # a barrage from a socket that has not joined that room
 
 
@@ -221,8 +227,7 @@ class AvRooms:
         return web.json_response({"dropped": [p.user_id for p in peers]})
 
     async def console(self, request):
-        with open(os.path.join(HERE, "console.html"), encoding="utf-8") as f:
-            return web.Response(text=f.read(), content_type="text/html", charset="utf-8")
+        return html_page("console.html")
 
     def add_routes(self, router):
         router.add_get("/av/room", self.kit_socket)

@@ -29,7 +29,7 @@ except ImportError:  # a non-Debian python3 first on PATH: use Debian's
         os.execv("/usr/bin/python3", ["/usr/bin/python3"] + sys.argv)
     raise
 
-from avrooms import AvRooms
+from avrooms import AvRooms, html_page
 from imrooms import ImRooms
 from recordings import Recordings
 
@@ -107,6 +107,7 @@ def png_bytes(name):
     return png_encode(64, 64, lambda x, y: base)
 
 
+@functools.lru_cache(maxsize=16)
 def file_bytes(name, size):
     seed = hashlib.sha256(name.encode()).digest()
     out = bytearray()
@@ -133,7 +134,6 @@ class Service:
         self.file_texts = {}  # name -> bytes, files set by /_test/version
         self.tokens = {}    # token -> student
         self.tickets = set()
-        self.cookies = {}
         # Bounded, so a long local run does not grow without end.
         self.journal = collections.deque(maxlen=JOURNAL_LIMIT)
         self.faults = []
@@ -258,7 +258,6 @@ class Service:
         if token not in self.tokens:
             return account_error(401, "AC3_16")
         value = secrets.token_hex(24)
-        self.cookies[value] = token
         return web.json_response({"cookie_name": "kez_session", "cookie_value": value, "expire_time": 86400})
 
     # ------------------------------------------------------------ lesson backend: sign-in
@@ -445,8 +444,7 @@ class Service:
 
     # ------------------------------------------------------------ creative-work page
     async def tamble_page(self, request):
-        with open(os.path.join(HERE, "tamble.html"), encoding="utf-8") as f:
-            return web.Response(text=f.read(), content_type="text/html")
+        return html_page("tamble.html")
 
     async def tamble_save(self, request):
         body = await self.json_body(request)

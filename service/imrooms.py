@@ -13,9 +13,7 @@ import uuid as uuidlib
 
 from aiohttp import web
 
-from avrooms import json_objects
-
-HERE = os.path.dirname(os.path.abspath(__file__))
+from avrooms import html_page, json_objects
 
 
 class ImPeer:
@@ -107,8 +105,7 @@ class ImRooms:
             peer.rooms.clear()
 
     async def page(self, request):
-        with open(os.path.join(HERE, "impage.html"), encoding="utf-8") as f:
-            return web.Response(text=f.read(), content_type="text/html", charset="utf-8")
+        return html_page("impage.html")
 
     # ------------------------------------------------------------ chat files
     @staticmethod

@@ -1,16 +1,10 @@
 #include "AvKitFixture.h"
 
-#include <QMutex>
-
 #include "CallBackEventCustom.h"
 
 using namespace ZEGO::EXPRESS;
 
 namespace AvKitFixture {
-
-namespace {
-
-} // namespace
 
 IZegoExpressEngine* startEngine()
 {

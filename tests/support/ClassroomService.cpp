@@ -6,13 +6,13 @@
 #include <QEventLoop>
 #include <QFile>
 #include <QJsonDocument>
-#include <QMutex>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QRegularExpression>
 #include <QTimer>
 
 #include "DeploySettings.h"
+#include "TestSupport.h"
 #include "kezApp.h"
 
 ClassroomService::ClassroomService() = default;
@@ -49,15 +49,13 @@ bool ClassroomService::start()
         }
     }
 
-    QFile source(QStringLiteral(KEZ_SOURCE_DIR "/deploy/local.ini"));
-    if (!source.open(QIODevice::ReadOnly))
+    const QString text = localDeployText(m_nPort);
+    if (text.isEmpty())
         return false;
-    QByteArray text = source.readAll();
-    text.replace("127.0.0.1:8765", QByteArray("127.0.0.1:") + QByteArray::number(m_nPort));
     QFile target(deployFile());
     if (!target.open(QIODevice::WriteOnly))
         return false;
-    target.write(text);
+    target.write(text.toUtf8());
     target.close();
     qputenv("KEZ_DEPLOY_FILE", deployFile().toLocal8Bit());
     DeploySettings::instance()->reload();
