@@ -9,6 +9,7 @@
 
 #include "DeviceCheckParts.h"
 #include "kezApp.h"
+#include "LobbyLook.h"
 
 namespace {
 
@@ -93,7 +94,7 @@ CheckFail::CheckFail(bool bCameraOk, bool bAudioOutOk, bool bMicphoneOk, QWidget
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
     column->addWidget(DeviceCheckParts::resultTitleBar(this, "CheckFailTitleBar"));
-    column->addWidget(DeviceCheckParts::horizontalLine(this, 1, "color:rgba(0,0,0,0.1)"));
+    column->addWidget(LobbyLook::horizontalLine(this, 1, "color:rgba(0,0,0,0.1)"));
     column->addSpacing(20);
     column->addLayout(DeviceCheckParts::statusRow(this, bCameraOk, bAudioOutOk, bMicphoneOk));
     column->addSpacing(20);

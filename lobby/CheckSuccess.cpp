@@ -7,6 +7,7 @@
 #include <QVBoxLayout>
 
 #include "DeviceCheckParts.h"
+#include "LobbyLook.h"
 
 CheckSuccess::CheckSuccess(QWidget* parent) : FramelessCheckWindow(parent)
 {
@@ -26,7 +27,7 @@ CheckSuccess::CheckSuccess(QWidget* parent) : FramelessCheckWindow(parent)
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
     column->addWidget(DeviceCheckParts::resultTitleBar(this, "CheckSuccessTitleBar"));
-    column->addWidget(DeviceCheckParts::horizontalLine(this, 1, "color:rgba(0,0,0,0.1)"));
+    column->addWidget(LobbyLook::horizontalLine(this, 1, "color:rgba(0,0,0,0.1)"));
     column->addSpacing(20);
     column->addLayout(DeviceCheckParts::statusRow(this, true, true, true));
     column->addSpacing(25);

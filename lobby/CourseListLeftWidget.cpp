@@ -24,11 +24,7 @@ CourseListLeftWidget::CourseListLeftWidget(const QString& headUrl, const QString
     auto* logo = new QLabel(this);
     logo->setFixedSize(100, 26);
     logo->setStyleSheet(QStringLiteral("border-image:url(./image/courseListLogo.png)"));
-    auto* line = new QFrame(this);
-    line->setFrameShape(QFrame::HLine);
-    line->setFrameShadow(QFrame::Plain);
-    line->setLineWidth(2);
-    line->setStyleSheet(QStringLiteral("color:rgba(0,0,0,0.1)"));
+    QFrame* line = LobbyLook::horizontalLine(this, 2, "color:rgba(0,0,0,0.1)");
 
     auto* headBox = new QWidget(this);
     headBox->setObjectName(QStringLiteral("headImgWidget"));

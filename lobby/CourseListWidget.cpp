@@ -15,17 +15,13 @@
 #include "SwitchPageWidget.h"
 #include "kezApp.h"
 #include "WindowDragger.h"
+#include "LobbyLook.h"
 
 CourseListWidget::CourseListWidget(QWidget* parent) : QWidget(parent)
 {
     setWindowTitle(QStringLiteral("Kezora"));
-    setWindowFlags(Qt::FramelessWindowHint);
+    LobbyLook::makePanel(this, QStringLiteral("CourseListWidget"), QStringLiteral("#FFFFFF"));
     new WindowDragger(this);
-    setAttribute(Qt::WA_DeleteOnClose);
-    setAutoFillBackground(true);
-    setAttribute(Qt::WA_StyledBackground);
-    setObjectName(QStringLiteral("CourseListWidget"));
-    setStyleSheet(QStringLiteral("QWidget#CourseListWidget{background-color:#FFFFFF;}"));
     setFixedSize(1024, 768);
 
     kezApp* app = kezApp::self();
@@ -38,11 +34,7 @@ CourseListWidget::CourseListWidget(QWidget* parent) : QWidget(parent)
     m_pCourseListAllClassInfo = new CourseListAllClassInfo(this);
     m_pCourseListAllClassInfo->hide();
 
-    auto* line = new QFrame(this);
-    line->setFrameShape(QFrame::HLine);
-    line->setFrameShadow(QFrame::Plain);
-    line->setLineWidth(2);
-    line->setStyleSheet(QStringLiteral("color:rgba(0,0,0,0.1)"));
+    QFrame* line = LobbyLook::horizontalLine(this, 2, "color:rgba(0,0,0,0.1)");
 
     auto* right = new QVBoxLayout;
     right->setContentsMargins(0, 0, 0, 0);

@@ -12,6 +12,7 @@
 #include "DeviceCheckParts.h"
 #include "ZegoExpressSDK.h"
 #include "kezApp.h"
+#include "LobbyLook.h"
 
 using namespace ZEGO::EXPRESS;
 
@@ -93,7 +94,7 @@ DeviceCheck::DeviceCheck(QWidget* parent) : FramelessCheckWindow(parent)
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
     column->addWidget(titleBar);
-    column->addWidget(DeviceCheckParts::horizontalLine(this, 1, "color:rgba(0,0,0,0.1)"));
+    column->addWidget(LobbyLook::horizontalLine(this, 1, "color:rgba(0,0,0,0.1)"));
     column->addLayout(body);
 
     for (QPushButton* answer : {m_pCameraCheckWidget->m_pBtnProblem, m_pCameraCheckWidget->m_pBtnNormal,

@@ -9,6 +9,7 @@
 
 #include "ZegoExpressSDK.h"
 #include "kezApp.h"
+#include "LobbyLook.h"
 
 namespace DeviceCheckParts {
 
@@ -115,16 +116,6 @@ std::string deviceId(const QComboBox* comboBox, int index)
     return comboBox->itemData(index, Qt::UserRole).toString().toUtf8().toStdString();
 }
 
-QFrame* horizontalLine(QWidget* parent, int width, const char* style)
-{
-    auto* line = new QFrame(parent);
-    line->setFrameShape(QFrame::HLine);
-    line->setFrameShadow(QFrame::Plain);
-    line->setLineWidth(width);
-    line->setStyleSheet(QString::fromLatin1(style));
-    return line;
-}
-
 QWidget* resultTitleBar(QWidget* window, const char* objectName)
 {
     auto* bar = new QWidget(window);
@@ -163,7 +154,7 @@ QHBoxLayout* statusRow(QWidget* window, bool cameraOk, bool audioOutOk, bool mic
     addDevice(row, window, cameraOk, {QStringLiteral("摄像头正常"), QStringLiteral("摄像头异常")});
     for (int i = 0; i < 2; ++i) {
         row->addSpacing(4);
-        QFrame* connector = horizontalLine(window, 2, connectorStyle);
+        QFrame* connector = LobbyLook::horizontalLine(window, 2, connectorStyle);
         connector->setFixedSize(44, 2);
         row->addWidget(connector);
         row->addSpacing(8);

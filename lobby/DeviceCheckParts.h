@@ -9,7 +9,6 @@
 
 class QBoxLayout;
 class QComboBox;
-class QFrame;
 class QHBoxLayout;
 class QPushButton;
 class QWidget;
@@ -35,9 +34,6 @@ QHBoxLayout* firstRow(QWidget* page, const QString& title, QComboBox* comboBox);
 QHBoxLayout* answerRow(QWidget* page, QPushButton** problem, QPushButton** normal);
 // The kit's UTF-8 id of a combo box item.
 std::string deviceId(const QComboBox* comboBox, int index);
-
-// A horizontal plain line.
-QFrame* horizontalLine(QWidget* parent, int width, const char* style);
 
 // Result windows: the title bar "检测完成", the status row and "确定".
 QWidget* resultTitleBar(QWidget* window, const char* objectName);

@@ -2,6 +2,7 @@
 
 #include <QDebug>
 #include <QDesktopServices>
+#include <QFrame>
 #include <QLabel>
 #include <QNetworkReply>
 #include <QPixmap>
@@ -26,6 +27,16 @@ void makePanel(QWidget* widget, const QString& objectName, const QString& backgr
     widget->setAttribute(Qt::WA_StyledBackground);
     widget->setObjectName(objectName);
     widget->setStyleSheet(QStringLiteral("QWidget#%1{background-color:%2;}").arg(objectName, background));
+}
+
+QFrame* horizontalLine(QWidget* parent, int width, const char* style)
+{
+    auto* line = new QFrame(parent);
+    line->setFrameShape(QFrame::HLine);
+    line->setFrameShadow(QFrame::Plain);
+    line->setLineWidth(width);
+    line->setStyleSheet(QString::fromLatin1(style));
+    return line;
 }
 
 QWidget* pictureBox(QLabel* label, const QSize& pictureSize, QWidget* parent)

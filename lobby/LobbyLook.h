@@ -5,6 +5,7 @@
 #include <QString>
 #include <QUrl>
 
+class QFrame;
 class QLabel;
 class QNetworkReply;
 class QSize;
@@ -18,6 +19,9 @@ QLabel* textLabel(const QString& text, const QString& style, QWidget* parent);
 
 // Frameless, delete-on-close, filled and styled panel addressed by name.
 void makePanel(QWidget* widget, const QString& objectName, const QString& background);
+
+// A horizontal plain line.
+QFrame* horizontalLine(QWidget* parent, int width, const char* style);
 
 // The grey box with a 1 px margin around a package picture; label gets the
 // default package picture and the given size.

@@ -20,6 +20,7 @@
 #include "LoginHttpBase.h"
 #include "kezApp.h"
 #include "WindowDragger.h"
+#include "LobbyLook.h"
 
 int LoginWidget::s_nResendCountdown = 65;
 
@@ -93,13 +94,8 @@ QLabel* pictureLabel(const QString& picture, int width, int height, QWidget* par
 LoginWidget::LoginWidget(QWidget* parent) : QWidget(parent)
 {
     setWindowTitle(QStringLiteral("Kezora"));
-    setWindowFlags(Qt::FramelessWindowHint);
+    LobbyLook::makePanel(this, QStringLiteral("LoginWidget"), QStringLiteral("#FFFFFF"));
     new WindowDragger(this);
-    setAttribute(Qt::WA_DeleteOnClose);
-    setAttribute(Qt::WA_StyledBackground);
-    setAutoFillBackground(true);
-    setObjectName(QStringLiteral("LoginWidget"));
-    setStyleSheet(QStringLiteral("QWidget#LoginWidget{background-color:#FFFFFF;}"));
     setFixedSize(480, 560);
 
     QPushButton* minButton = pictureButton(QStringLiteral("./image/loginTitleMin.png"), this);
