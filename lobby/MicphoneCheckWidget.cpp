@@ -101,9 +101,11 @@ int micphoneCheckWidget::litBars(float fVol, int bars)
 
 void micphoneCheckWidget::slot_updateVolumeUi(float fVol)
 {
-    m_fLastLevel = fVol;
     const QList<QAbstractButton*> bars = m_pLevelBarGroup->buttons();
+    const int before = litBars(m_fLastLevel, bars.size());
+    m_fLastLevel = fVol;
     const int lit = litBars(fVol, bars.size());
-    for (int i = 0; i < bars.size(); ++i)
+    // Ten times a second: restyle only the bars whose state changed.
+    for (int i = qMin(before, lit); i < qMax(before, lit); ++i)
         bars[i]->setStyleSheet(QString::fromLatin1(i < lit ? kBarLit : kBarUnlit));
 }
