@@ -465,24 +465,6 @@ void LivePlayback::openSegmentMenu()
     m_pSegmentMenu->exec(segmentMenuPos());
 }
 
-void LivePlayback::mousePressEvent(QMouseEvent* event)
-{
-    DarkWindowChrome::mousePress(this, m_pTitleBar, event, m_dragStartPos, m_bDragging);
-    QWidget::mousePressEvent(event);
-}
-
-void LivePlayback::mouseMoveEvent(QMouseEvent* event)
-{
-    if (DarkWindowChrome::mouseMove(this, m_pTitleBar, event, m_dragStartPos, m_bDragging))
-        QWidget::mouseMoveEvent(event);
-}
-
-void LivePlayback::mouseReleaseEvent(QMouseEvent* event)
-{
-    DarkWindowChrome::mouseRelease(event, m_bDragging);
-    QWidget::mouseReleaseEvent(event);
-}
-
 void LivePlayback::closeEvent(QCloseEvent* event)
 {
     // A second close before the deferred delete must not report the time twice.

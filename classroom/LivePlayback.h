@@ -60,8 +60,6 @@ public:
     bool m_bSliderReleased = true;
     QString m_strCurrentUrl;
     int m_nSliderValue = 0;
-    QPoint m_dragStartPos;
-    bool m_bDragging = false;
     QVector<QString> m_vectorPlaybackUrl;
     // Index of the segment being played: the same URL may stand twice in the list.
     int m_nCurrentIndex = 0;
@@ -81,9 +79,6 @@ public slots:
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
-    void mousePressEvent(QMouseEvent* event) override;
-    void mouseMoveEvent(QMouseEvent* event) override;
-    void mouseReleaseEvent(QMouseEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
 
 private:

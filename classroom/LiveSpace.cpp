@@ -401,24 +401,6 @@ void LiveSpace::openCloseConfirmation()
     m_pCloseMsgBox = DarkWindowChrome::openCloseBox(this, m_nMode == 0 ? QStringLiteral("确认关闭直播间吗？") : QString());
 }
 
-void LiveSpace::mousePressEvent(QMouseEvent* event)
-{
-    DarkWindowChrome::mousePress(this, m_pTitleBar, event, m_dragStartPos, m_bDragging);
-    QWidget::mousePressEvent(event);
-}
-
-void LiveSpace::mouseMoveEvent(QMouseEvent* event)
-{
-    if (DarkWindowChrome::mouseMove(this, m_pTitleBar, event, m_dragStartPos, m_bDragging))
-        QWidget::mouseMoveEvent(event);
-}
-
-void LiveSpace::mouseReleaseEvent(QMouseEvent* event)
-{
-    DarkWindowChrome::mouseRelease(event, m_bDragging);
-    QWidget::mouseReleaseEvent(event);
-}
-
 void LiveSpace::closeEvent(QCloseEvent* event)
 {
     // Two closes can come before the deferred delete (a kick-out and the end

@@ -1,6 +1,5 @@
 #pragma once
 
-#include <QPoint>
 #include <QPointer>
 #include <QString>
 #include <QWidget>
@@ -69,17 +68,12 @@ public slots:
                                         ZEGO::EXPRESS::ZegoVideoFrameParam param, std::string streamID);
 
 protected:
-    void mousePressEvent(QMouseEvent* event) override;
-    void mouseReleaseEvent(QMouseEvent* event) override;
-    void mouseMoveEvent(QMouseEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
 
 private:
     void openCloseConfirmation();
     void showEndBox();
 
-    QPoint m_dragStartPos;
-    bool m_bDragging = false;
     bool m_bLeaveReported = false;
     // Which teacher streams the room has; a lesson with neither has ended.
     bool m_bStream0Present = false;
