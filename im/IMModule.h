@@ -1,9 +1,11 @@
 #pragma once
 
+#include <QList>
 #include <QObject>
 #include <QString>
 #include <atomic>
 #include <functional>
+#include <mutex>
 
 #include "JmcppClient.h"
 
@@ -42,6 +44,25 @@ public:
 protected:
     // Called on a back end's worker thread.
     static void pause(int ms);
+
+    // The workers' queues: the first item of a guarded list, if any, and its
+    // removal once it has gone out.
+    template <class T>
+    static bool firstOf(std::mutex& mutex, const QList<T>& list, T& item)
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        if (list.isEmpty())
+            return false;
+        item = list.first();
+        return true;
+    }
+    template <class T>
+    static void dropFirst(std::mutex& mutex, QList<T>& list)
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        if (!list.isEmpty())
+            list.removeFirst();
+    }
 
 signals:
     void signal_jchatOnMessageReceive(Jmcpp::MessagePtr msgPtr);

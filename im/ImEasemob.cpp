@@ -13,28 +13,6 @@
 #include "WebImWidget.h"
 #include "kezApp.h"
 
-namespace {
-
-// The first item of a guarded queue, if any.
-template <class T>
-bool firstOf(std::mutex& mutex, const QList<T>& list, T& item)
-{
-    std::lock_guard<std::mutex> lock(mutex);
-    if (list.isEmpty())
-        return false;
-    item = list.first();
-    return true;
-}
-
-template <class T>
-void dropFirst(std::mutex& mutex, QList<T>& list)
-{
-    std::lock_guard<std::mutex> lock(mutex);
-    if (!list.isEmpty())
-        list.removeFirst();
-}
-} // namespace
-
 ImEasemob::ImEasemob()
 {
     kezApp* app = kezApp::self();

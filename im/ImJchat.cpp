@@ -306,8 +306,7 @@ void ImJchat::threadChatSendMsgProc()
         const QString text = firstWhenReady(m_mutexTextMsg, m_listTextMsg);
         if (!text.isNull()) {
             sendToRooms(text, false, "SendMsg m_vectorChatRoomId size: ");
-            std::lock_guard<std::mutex> lock(m_mutexTextMsg);
-            m_listTextMsg.removeFirst();
+            dropFirst(m_mutexTextMsg, m_listTextMsg);
         }
         const QString custom = firstWhenReady(m_mutexCustomMsg, m_listCustomMsg);
         if (!custom.isNull()) {
@@ -315,8 +314,7 @@ void ImJchat::threadChatSendMsgProc()
                 sendToRooms(custom, true, "SendCustomMsg m_vectorChatRoomId size: ");
                 pause(1000);
             }
-            std::lock_guard<std::mutex> lock(m_mutexCustomMsg);
-            m_listCustomMsg.removeFirst();
+            dropFirst(m_mutexCustomMsg, m_listCustomMsg);
         }
         pause(300);
     }
@@ -391,12 +389,7 @@ void ImJchat::sendFileProc()
 {
     while (!m_bStopSendFileThread) {
         QString path;
-        {
-            std::lock_guard<std::mutex> lock(m_mutexSendFile);
-            if (!m_listSendFile.isEmpty())
-                path = m_listSendFile.first();
-        }
-        if (!path.isNull()) {
+        if (firstOf(m_mutexSendFile, m_listSendFile, path) && !path.isNull()) {
             qDebug() << "start send:" << path;
             const std::vector<std::int64_t> rooms = targetRooms();
             for (std::int64_t room : rooms)
@@ -405,8 +398,7 @@ void ImJchat::sendFileProc()
             if (m_nRoomMode == 1)
                 qDebug() << "size: " << int(rooms.size());
             qDebug() << "finish send:" << path;
-            std::lock_guard<std::mutex> lock(m_mutexSendFile);
-            m_listSendFile.removeFirst();
+            dropFirst(m_mutexSendFile, m_listSendFile);
         }
         pause(300);
     }
@@ -417,15 +409,9 @@ void ImJchat::recvFileProc()
 {
     while (!m_bStopRecvFileThread) {
         Jmcpp::MessagePtr msgPtr;
-        {
-            std::lock_guard<std::mutex> lock(m_mutexRecvFile);
-            if (!m_listRecvFile.isEmpty())
-                msgPtr = m_listRecvFile.first();
-        }
-        if (msgPtr) {
+        if (firstOf(m_mutexRecvFile, m_listRecvFile, msgPtr) && msgPtr) {
             saveReceivedFile(msgPtr);
-            std::lock_guard<std::mutex> lock(m_mutexRecvFile);
-            m_listRecvFile.removeFirst();
+            dropFirst(m_mutexRecvFile, m_listRecvFile);
         }
         pause(300);
     }
