@@ -23,13 +23,6 @@ constexpr int kBubbleWidth = 360;
 constexpr int kEmojiPictureWidth = 16;
 const QString kTextFont = QStringLiteral("font-size:16px;font-family:Microsoft YaHei;");
 
-QFont chatFont()
-{
-    QFont font(QStringLiteral("Microsoft YaHei"));
-    font.setPixelSize(16);
-    return font;
-}
-
 } // namespace
 
 ChatMessageBoxItem::ChatMessageBoxItem(int kind, QWidget* parent) : QWidget(parent), m_nKind(kind)
@@ -119,7 +112,7 @@ int ChatMessageBoxItem::measuredTextWidth(const QString& text)
         rest.remove(at, end + ChatWire::kEmojiTagSuffix.size() - at);
         ++tags;
     }
-    return QFontMetrics(chatFont()).boundingRect(rest).width() + kEmojiPictureWidth * tags;
+    return QFontMetrics(ChatWire::chatFont()).boundingRect(rest).width() + kEmojiPictureWidth * tags;
 }
 
 ChatItemTextEdit* ChatMessageBoxItem::createTextEdit(int textKind)

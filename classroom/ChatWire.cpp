@@ -197,11 +197,16 @@ QString receivedFileName(const QString& fileName)
     return fileName.mid(slash + 1);
 }
 
-QString fileRowText(const QString& fileName, qint64 byteCount)
+QFont chatFont()
 {
     QFont font(QStringLiteral("Microsoft YaHei"));
     font.setPixelSize(16);
-    const QString elided = QFontMetrics(font).elidedText(fileName, Qt::ElideMiddle, kFileNameWidth);
+    return font;
+}
+
+QString fileRowText(const QString& fileName, qint64 byteCount)
+{
+    const QString elided = QFontMetrics(chatFont()).elidedText(fileName, Qt::ElideMiddle, kFileNameWidth);
     return g_strTeacherMark + elided + QLatin1Char('\n') + fileSizeText(byteCount);
 }
 

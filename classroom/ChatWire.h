@@ -3,6 +3,7 @@
 // teacher marker, teacher commands and their payloads, barrage mute texts,
 // and the locally built file-row text.
 
+#include <QFont>
 #include <QString>
 #include <QStringList>
 
@@ -69,7 +70,9 @@ bool isTeacherText(const QString& text);
 // The text a bubble shows: the marker cut off from teacher texts.
 QString shownText(const QString& text);
 
-// "~t~t" + name elided to 150 px in "Microsoft YaHei" 16 px + "\n" + size.
+// The chat's text font: "Microsoft YaHei" 16 px.
+QFont chatFont();
+// "~t~t" + name elided to 150 px in the chat font + "\n" + size.
 QString fileRowText(const QString& fileName, qint64 byteCount);
 QString fileSizeText(qint64 byteCount);
 // A received file's name without any folder part ("/" or "\\").

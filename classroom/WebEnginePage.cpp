@@ -21,10 +21,15 @@ QString WebEnginePage::originOf(const QUrl& url)
         + QString::number(url.port(defaultPort));
 }
 
-bool WebEnginePage::isTambleOrigin(const QUrl& url)
+bool WebEnginePage::sameOrigin(const QUrl& url, const QUrl& page)
 {
     const QString origin = originOf(url);
-    return !origin.isEmpty() && origin == originOf(QUrl(g_strTamblePageUrl));
+    return !origin.isEmpty() && origin == originOf(page);
+}
+
+bool WebEnginePage::isTambleOrigin(const QUrl& url)
+{
+    return sameOrigin(url, QUrl(g_strTamblePageUrl));
 }
 
 QWebEnginePage* WebEnginePage::createWindow(WebWindowType type)

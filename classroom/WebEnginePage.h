@@ -15,6 +15,8 @@ public:
 
     // Scheme, host and port of url, as "scheme://host:port".
     static QString originOf(const QUrl& url);
+    // url is of page's origin (a url without a host never is).
+    static bool sameOrigin(const QUrl& url, const QUrl& page);
     static bool isTambleOrigin(const QUrl& url);
     // The settings every embedded client page runs with.
     static void applyPageSettings(QWebEngineSettings* settings);

@@ -55,8 +55,7 @@ QString WebImWidget::loggedText(const QString& text)
 
 bool WebImWidget::isImOrigin(const QUrl& url)
 {
-    const QString origin = WebEnginePage::originOf(url);
-    return !origin.isEmpty() && origin == WebEnginePage::originOf(QUrl(g_strImPageUrl, QUrl::TolerantMode));
+    return WebEnginePage::sameOrigin(url, QUrl(g_strImPageUrl, QUrl::TolerantMode));
 }
 
 void WebImWidget::sendToJsData(QString text)
