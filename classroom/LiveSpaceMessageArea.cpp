@@ -457,13 +457,8 @@ void LiveSpaceMessageArea::addChatItem(const QString& name, const QString& text,
     });
     m_pMsgListWidget->setCurrentRow(m_pMsgListWidget->count() - 1);
     item->setFlags(item->flags() & ~Qt::ItemIsSelectable);
-    if (m_pMsgListWidget->count() > kMaxRows) {
-        QListWidgetItem* first = m_pMsgListWidget->item(0);
-        QWidget* firstBubble = m_pMsgListWidget->itemWidget(first);
-        m_pMsgListWidget->removeItemWidget(first);
-        delete m_pMsgListWidget->takeItem(0);
-        delete firstBubble;
-    }
+    if (m_pMsgListWidget->count() > kMaxRows)
+        removeFirstRow();
     if (rebuilding)
         return;
     m_listChatRecord.append(new ChatRecord{name, text, kind, isSelf});
@@ -471,16 +466,20 @@ void LiveSpaceMessageArea::addChatItem(const QString& name, const QString& text,
         delete m_listChatRecord.takeFirst();
 }
 
+void LiveSpaceMessageArea::removeFirstRow()
+{
+    QListWidgetItem* item = m_pMsgListWidget->item(0);
+    QWidget* bubble = m_pMsgListWidget->itemWidget(item);
+    m_pMsgListWidget->removeItemWidget(item);
+    delete m_pMsgListWidget->takeItem(0);
+    delete bubble;
+}
+
 void LiveSpaceMessageArea::slot_viewTeacherEnable(bool b)
 {
     m_bOnlyTeacher = b;
-    while (m_pMsgListWidget->count() > 0) {
-        QListWidgetItem* item = m_pMsgListWidget->item(0);
-        QWidget* bubble = m_pMsgListWidget->itemWidget(item);
-        m_pMsgListWidget->removeItemWidget(item);
-        delete m_pMsgListWidget->takeItem(0);
-        delete bubble;
-    }
+    while (m_pMsgListWidget->count() > 0)
+        removeFirstRow();
     for (const ChatRecord* record : m_listChatRecord) {
         if (!b || ChatWire::isTeacherText(record->text))
             addChatItem(record->name, record->text, record->kind, record->isSelf, true);

@@ -60,6 +60,8 @@ public slots:
                                 QString strNickname);
 
 private:
+    // Takes the top chat row and its bubble away.
+    void removeFirstRow();
     void setupLayout(int width, int height);
     void restoreMuteState();
     void addChatItem(const QString& name, const QString& text, int kind, bool isSelf, bool rebuilding);
