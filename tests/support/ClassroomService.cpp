@@ -140,15 +140,23 @@ QJsonObject ClassroomService::waitForReport(const QString& path, int timeoutMs)
     return QJsonDocument::fromJson(body).array().first().toObject();
 }
 
-QString ClassroomService::startSignedIn()
+bool ClassroomService::startForClient()
 {
     qRegisterMetaType<QNetworkReply*>();
     if (!start())
-        return QString();
+        return false;
     kezApp* app = kezApp::self();
     app->m_loginHttpBase.switchEnvironment(QStringLiteral("dev"));
     app->m_httpBase.switchEnvironment(QStringLiteral("dev"));
     app->m_httpBase.timeoutTimer()->stop();
+    return true;
+}
+
+QString ClassroomService::startSignedIn()
+{
+    if (!startForClient())
+        return QString();
+    kezApp* app = kezApp::self();
     const QString token =
         login(QStringLiteral("13800000001")).value(QStringLiteral("auth")).toObject().value(QStringLiteral("token")).toString();
     app->m_httpBase.m_strToken = token;

@@ -34,6 +34,9 @@ public:
     // Signs a fixture student in; the reply of the phone login.
     QJsonObject login(const QString& phone);
 
+    // Starts and points the application's two REST clients at it ("dev"),
+    // with the time-out tick stopped; false when it did not start.
+    bool startForClient();
     // Starts the service and signs the application's lesson client in as
     // the first fixture student, both clients switched to "dev" and the
     // time-out tick stopped (tests drive it). Returns the login token, empty

@@ -2,7 +2,6 @@
 
 #include <QJsonObject>
 #include <QNetworkAccessManager>
-#include <QNetworkReply>
 #include <QSignalSpy>
 #include <QTest>
 #include <QTimer>
@@ -15,13 +14,9 @@
 
 bool startSignInService(ClassroomService& service)
 {
-    qRegisterMetaType<QNetworkReply*>();
-    if (!service.start())
+    if (!service.startForClient())
         return false;
     kezApp* app = kezApp::self();
-    app->m_loginHttpBase.switchEnvironment(QStringLiteral("dev"));
-    app->m_httpBase.switchEnvironment(QStringLiteral("dev"));
-    app->m_httpBase.timeoutTimer()->stop();
     // The pid is a deployment setting, read when the client is made.
     app->m_loginHttpBase.m_strPid = DeploySettings::instance()->secret(QStringLiteral("loginPid"));
     app->m_strEnvStudent = QStringLiteral("devstudent");
