@@ -4,7 +4,7 @@
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 bash "$root/scripts/deps.sh"
-bash "$root/scripts/build.sh"
+bash "$root/scripts/build.sh" kezStudent
 build="${KEZ_BUILD_DIR:-$root/build}"
 bin="$build/bin"
 export LANG=C.UTF-8 LC_ALL=C.UTF-8

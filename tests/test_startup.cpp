@@ -34,9 +34,13 @@ struct ChildRun
 ChildRun runScenario(const QString& scenario, const QString& ini, const QString& deploy)
 {
     ChildRun run;
+    // Each run copies the test program (tens of MB); only the latest run's
+    // folder is kept, and the whole root goes when the test program ends.
+    static QTemporaryDir root(QDir::tempPath() + QStringLiteral("/kez_startup_XXXXXX"));
     static int counter = 0;
-    const QString dir = QDir::tempPath() + QStringLiteral("/kez_startup_%1_%2").arg(QCoreApplication::applicationPid()).arg(++counter);
-    QDir(dir).removeRecursively();
+    if (counter > 0)
+        QDir(root.filePath(QString::number(counter))).removeRecursively();
+    const QString dir = root.filePath(QString::number(++counter));
     QDir().mkpath(dir);
     const QString program = copyTestProgramTo(dir);
     if (!ini.isNull())
