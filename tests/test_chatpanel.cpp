@@ -392,6 +392,7 @@ private slots:
     {
         kezApp* app = kezApp::self();
         app->m_nLessonKind = 1;
+        g_strEditorPath = QStringLiteral("./no-such-editor");
         LogCapture capture;
         app->m_strCookieValue.clear();
         QVERIFY(!m_pArea->customMsgProc(QStringLiteral("#*#*smk")));

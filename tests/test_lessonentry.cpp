@@ -244,6 +244,26 @@ private slots:
         QVERIFY(args.value(1).contains(app->m_strCookieValue));
     }
 
+    void localDeploymentStartsTheStandInEditor()
+    {
+        // The local deployment names the stand-in built next to the program.
+        kezApp* app = kezApp::self();
+        DeploySettings::instance()->reload();
+        app->m_httpBase.switchEnvironment(QStringLiteral("dev"));
+        QCOMPARE(g_strEditorPath, QStringLiteral("./WendleEditor"));
+        QVERIFY(app->isWendleEditorInstalled());
+        app->m_strCookieName = QStringLiteral("kez_session");
+        app->m_strCookieValue = QStringLiteral("local-cookie");
+        const QString record = m_dir.filePath(QStringLiteral("stand-in.args"));
+        qputenv("KEZ_EDITOR_RECORD", QFile::encodeName(record));
+        app->startupWendleEditor();
+        const bool recorded = QTest::qWaitFor([&] { return QFile::exists(record); }, 10000);
+        qunsetenv("KEZ_EDITOR_RECORD");
+        QVERIFY(recorded);
+        const QStringList args = readTextFile(record).split(QLatin1Char('\n'));
+        QCOMPARE(args, QStringList({QStringLiteral("--cookies"), QString::fromUtf8(app->editorCookieJson())}));
+    }
+
     void editorThatCannotStart()
     {
         const QString notRunnable = m_dir.filePath(QStringLiteral("not-runnable"));
