@@ -146,9 +146,13 @@ private slots:
         QTest::newRow("two emoji allow 80 + 134")
             << "<img src=\"./image/chat/emoji01.png\"/><img src=\"./image/chat/emoji07.png\"/>" + QString(100, 'a')
             << tag1 + tag7 + QString(80, 'a');
-        // The cap would cut the tag after 100 letters in two: the tag goes, the letters keep 80.
+        // The cap of 80 + 67 cuts the tag after 100 letters in two: only the tag is left out.
         QTest::newRow("tag split by the cap") << QString(100, 'b') + "<img src=\"./image/chat/emoji07.png\"/>"
-                                              << QString(80, 'b');
+                                              << QString(100, 'b');
+        // The cap of 80 + 134 splits the second tag only; the first one fits and stays.
+        QTest::newRow("second of two tags split by the cap")
+            << QString(100, 'c') + "<img src=\"./image/chat/emoji01.png\"/><img src=\"./image/chat/emoji07.png\"/>"
+            << QString(100, 'c') + tag1;
     }
     void sendWithEmojiNormalisesAndCapsByTags()
     {
