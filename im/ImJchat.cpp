@@ -250,6 +250,7 @@ void ImJchat::onJchatRegisterLogin()
     try {
         m_pJClient->login(user, password, makeJchatSign(), false, 1).get();
         qDebug() << "------login finish--------";
+        m_bLoginAccepted = true;
     } catch (const Jmcpp::ServerException& e) {
         m_nLoginResult = -1;
         logLoginFailure(e);
@@ -268,7 +269,7 @@ void ImJchat::threadChatSendMsgProc()
             pause(300);
             continue;
         }
-        if (m_bRegisterLoginPending) {
+        if (m_bRegisterLoginPending && !m_bLoginAccepted) {
             onJchatRegisterLogin();
             qDebug() << "------login ret:" << m_nLoginResult.load();
             pause(1000);

@@ -5,6 +5,7 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <algorithm>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <thread>
@@ -54,19 +55,18 @@ std::vector<Pause> pauses()
 }
 
 // Blocks the calling thread, so that no queued slot of the back end runs,
-// until the chat worker has ended `passes` passes since the server saw a
-// relogin (only the chat worker pauses 3000 ms, after a relogin step).
-// False when that has not happened within ten seconds.
-bool holdUntilChatPassesAfterRelogin(int passes)
+// until the chat worker has ended `passes` passes since the pass that
+// recorded the first pause `marker` picks (only the chat worker pauses
+// 1000 or 3000 ms). False when that has not happened within ten seconds.
+bool holdUntilChatPassesAfter(const std::function<bool(const Pause&)>& marker, int passes)
 {
     QDeadlineTimer deadline(10000);
     while (!deadline.hasExpired()) {
         const std::vector<Pause> list = pauses();
-        const auto relogin =
-            std::find_if(list.begin(), list.end(), [](const Pause& p) { return p.ms == 3000 && p.relogins > 0; });
-        if (relogin != list.end()) {
+        const auto marked = std::find_if(list.begin(), list.end(), marker);
+        if (marked != list.end()) {
             const auto ends = std::count_if(
-                relogin, list.end(), [&](const Pause& p) { return p.ms == 300 && p.thread == relogin->thread; });
+                marked, list.end(), [&](const Pause& p) { return p.ms == 300 && p.thread == marked->thread; });
             if (ends >= passes)
                 return true;
         }
@@ -206,6 +206,19 @@ private slots:
             QCOMPARE(m_im->onImGetUserInfo("teacher"), QStringLiteral(" "));
         }
         QTRY_VERIFY(log.contains(logLine));
+    }
+
+    // The first login's callback may reach the GUI thread only after the
+    // worker's next pass: that pass must not register and log in again.
+    void oneLoginWhenTheCallbackIsLate()
+    {
+        newBackEnd();
+        QVERIFY(holdUntilChatPassesAfter([](const Pause& p) { return p.ms == 1000; }, 2));
+        QCOMPARE(s_server->callCount(Operation::Login), 1);
+        QTRY_VERIFY(m_im->m_bReady);
+        QCOMPARE(s_server->callCount(Operation::Register), 1);
+        QCOMPARE(s_server->callCount(Operation::Login), 1);
+        QCOMPARE(s_server->roomMembers(kRoom), std::set<std::string>{"s1001"});
     }
 
     void secondLessonSkipsLogin()
@@ -476,7 +489,7 @@ private slots:
         s_server->disconnectAll();
         QTRY_VERIFY(!m_im->m_bReady);
         QVERIFY(log.contains("onDisconnected"));
-        QVERIFY(holdUntilChatPassesAfterRelogin(2));
+        QVERIFY(holdUntilChatPassesAfter([](const Pause& p) { return p.ms == 3000 && p.relogins > 0; }, 2));
         QCOMPARE(s_server->callCount(Operation::Relogin), 1);
         QVERIFY(log.contains("isConnected false"));
         if (dropAgain)
