@@ -116,13 +116,16 @@ int chatTextLimit(const QString& text)
 QString capChatText(const QString& text)
 {
     const int cap = chatTextLimit(text);
-    // A tag split by the cap would reach receivers as broken markup: drop it whole.
+    if (text.size() <= cap)
+        return text;
+    // A tag split by the cut would reach receivers as broken markup: leave out
+    // that one tag and keep everything before it.
     for (int start = text.indexOf(kEmojiTagPrefix); start >= 0 && start < cap;
-         start = text.indexOf(kEmojiTagPrefix, start + 1)) {
+         start = text.indexOf(kEmojiTagPrefix, start + kEmojiTagPrefix.size())) {
         const int suffix = text.indexOf(kEmojiTagSuffix, start + kEmojiTagPrefix.size());
         const int end = suffix < 0 ? text.size() : suffix + kEmojiTagSuffix.size();
         if (end > cap)
-            return capChatText(text.left(start));
+            return text.left(start);
     }
     return text.left(cap);
 }

@@ -54,7 +54,8 @@ int emojiTagCount(const QString& text);
 // The sender's cap: 80 characters plus 67 per emoji tag.
 int chatTextLimit(const QString& text);
 
-// The text cut to the sender's cap; a tag the cut would split is dropped whole.
+// The text cut once at the sender's cap of the whole text; when the cut falls
+// inside a tag, that tag is left out whole.
 QString capChatText(const QString& text);
 // Shown as rich text: everything escaped, only well-formed emoji tags become
 // pictures from the local "./image/chat/" folder; paragraphs at "\n".

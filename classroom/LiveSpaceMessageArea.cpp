@@ -262,7 +262,7 @@ void LiveSpaceMessageArea::slot_btnSendClick()
     // Receivers would obey it as the teacher's command or show it as the teacher's text.
     if (ChatWire::isReservedForTeacher(text)) {
         qDebug() << "LiveSpaceMessageArea::slot_btnSendClick refused a teacher form";
-        toast(QStringLiteral("消息中含有敏感词，无法发送"));
+        toast(QStringLiteral("该消息格式不支持发送"));
         return;
     }
     kezApp* app = kezApp::self();

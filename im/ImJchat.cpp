@@ -250,6 +250,7 @@ void ImJchat::onJchatRegisterLogin()
     try {
         m_pJClient->login(user, password, makeJchatSign(), false, 1).get();
         qDebug() << "------login finish--------";
+        m_bLoginAccepted = true;
     } catch (const Jmcpp::ServerException& e) {
         m_nLoginResult = -1;
         logLoginFailure(e);
@@ -268,7 +269,7 @@ void ImJchat::threadChatSendMsgProc()
             pause(300);
             continue;
         }
-        if (m_bRegisterLoginPending) {
+        if (m_bRegisterLoginPending && !m_bLoginAccepted) {
             onJchatRegisterLogin();
             qDebug() << "------login ret:" << m_nLoginResult.load();
             pause(1000);
@@ -277,7 +278,9 @@ void ImJchat::threadChatSendMsgProc()
                 pause(3000);
             }
         }
-        if (m_bReloginPending && m_pJClient->isLogined() && !m_bReady) {
+        if (m_bReloginPending && m_pJClient->isLogined() && !m_bReady
+            && m_nReloggedDisconnect != m_nDisconnectCount) {
+            const quint64 disconnect = m_nDisconnectCount;
             if (app->m_bNetworkDisconnected) {
                 qDebug() << "isConnected false";
                 // Nothing else clears it; try the relogin on the next pass.
@@ -286,6 +289,8 @@ void ImJchat::threadChatSendMsgProc()
                 try {
                     m_pJClient->relogin(makeJchatSign()).get();
                     qDebug() << "jchat relogin end";
+                    // One relogin per disconnection; its callback makes the back end ready.
+                    m_nReloggedDisconnect = disconnect;
                 } catch (const Jmcpp::ServerException& e) {
                     logLoginFailure(e);
                 } catch (const std::exception& e) {
@@ -525,6 +530,7 @@ void ImJchat::slot_jchatOnDisconnected()
 {
     qDebug() << "onDisconnected";
     m_bReady = false;
+    ++m_nDisconnectCount;
     m_bReloginPending = true;
     ToastWidget::instance()->showToast(QStringLiteral("网络异常，请检查网络"), 4);
 }

@@ -71,8 +71,16 @@ private:
     int m_nSendChannel = 1;
     std::atomic_int m_nLoginResult{0};
     std::atomic_bool m_bRegisterLoginPending{false};
+    // The library took the login; its callback, maybe still queued for the GUI
+    // thread, clears the pending flag, and the login must not be repeated meanwhile.
+    std::atomic_bool m_bLoginAccepted{false};
     std::atomic_bool m_bReloginPending{false};
     std::atomic_bool m_bJoinPending{false};
+    // Disconnections handled on the GUI thread, and the last one a relogin has
+    // already answered: the relogin's login callback may still wait in the GUI
+    // thread's queue, and until it runs the pending flag still asks for a relogin.
+    std::atomic<quint64> m_nDisconnectCount{0};
+    std::atomic<quint64> m_nReloggedDisconnect{0};
 
     // Values of the application object, fixed while the live window is open.
     QString m_strUserName;

@@ -29,6 +29,7 @@ namespace {
 const QString kRoom = QStringLiteral("teacher_31");
 const QString kTooFast = QStringLiteral("消息发送频繁");
 const QString kRefused = QStringLiteral("消息中含有敏感词，无法发送");
+const QString kUnsupported = QStringLiteral("该消息格式不支持发送");
 
 // Records what the panel hands to the chat back end.
 class RecordingIm : public IMModule
@@ -116,9 +117,11 @@ private slots:
         QTest::newRow("empty") << "" << "" << "请输入消息！";
         QTest::newRow("sensitive word") << "你是笨蛋" << "" << kRefused;
         QTest::newRow("sensitive word in other case") << "What the FuCk" << "" << kRefused;
-        QTest::newRow("teacher command") << "#*#*kick" << "" << kRefused;
-        QTest::newRow("quiz payload") << "#*#*st{\"index\":\"9\"}" << "" << kRefused;
-        QTest::newRow("teacher text") << "~t~thi all" << "" << kRefused;
+        // Receivers would obey these or show them as the teacher's: refused for their form.
+        QTest::newRow("teacher command") << "#*#*kick" << "" << kUnsupported;
+        QTest::newRow("quiz payload") << "#*#*st{\"index\":\"9\"}" << "" << kUnsupported;
+        QTest::newRow("teacher text") << "~t~thi all" << "" << kUnsupported;
+        QTest::newRow("teacher text with a sensitive word") << "~t~t笨蛋" << "" << kRefused;
         QTest::newRow("marker alone is no teacher text") << "~t~t" << "~t~t" << "";
         QTest::newRow("command with a leading blank") << " #*#*kick" << " #*#*kick" << "";
     }
@@ -146,9 +149,13 @@ private slots:
         QTest::newRow("two emoji allow 80 + 134")
             << "<img src=\"./image/chat/emoji01.png\"/><img src=\"./image/chat/emoji07.png\"/>" + QString(100, 'a')
             << tag1 + tag7 + QString(80, 'a');
-        // The cap would cut the tag after 100 letters in two: the tag goes, the letters keep 80.
+        // The cap of 80 + 67 cuts the tag after 100 letters in two: only the tag is left out.
         QTest::newRow("tag split by the cap") << QString(100, 'b') + "<img src=\"./image/chat/emoji07.png\"/>"
-                                              << QString(80, 'b');
+                                              << QString(100, 'b');
+        // The cap of 80 + 134 splits the second tag only; the first one fits and stays.
+        QTest::newRow("second of two tags split by the cap")
+            << QString(100, 'c') + "<img src=\"./image/chat/emoji01.png\"/><img src=\"./image/chat/emoji07.png\"/>"
+            << QString(100, 'c') + tag1;
     }
     void sendWithEmojiNormalisesAndCapsByTags()
     {

@@ -75,6 +75,38 @@ private slots:
         QCOMPARE(emojiTagCount(QString(tag).replace("img", "IMG")), 0);
     }
 
+    // The cap of the whole text is 80 + 67 per tag; one cut, and a tag it splits is left out alone.
+    void capChatText_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("capped");
+        const QString a = QStringLiteral("a");
+        const QString tag1 = emojiTagForNumber(1);
+        const QString tag7 = emojiTagForNumber(7);
+        QTest::newRow("no tags, short") << "hello" << "hello";
+        QTest::newRow("no tags, exactly 80") << a.repeated(80) << a.repeated(80);
+        QTest::newRow("no tags, 100 cut to 80") << a.repeated(100) << a.repeated(80);
+        QTest::newRow("tag before the cut") << tag1 + a.repeated(100) << tag1 + a.repeated(80);
+        QTest::newRow("two tags before the cut") << tag1 + tag7 + a.repeated(150) << tag1 + tag7 + a.repeated(80);
+        QTest::newRow("tag ends at the cut") << a.repeated(80) + tag7 << a.repeated(80) + tag7;
+        QTest::newRow("tag starts at the cut") << a.repeated(147) + tag7 << a.repeated(147);
+        QTest::newRow("tag after the cut") << a.repeated(200) + tag7 << a.repeated(147);
+        QTest::newRow("cut inside the second of two tags") << a.repeated(100) + tag1 + tag7 << a.repeated(100) + tag1;
+        QTest::newRow("cut inside the only tag") << a.repeated(100) + tag7 << a.repeated(100);
+        QTest::newRow("cut inside the prefix") << a.repeated(120) + tag7 + "b" << a.repeated(120);
+        QTest::newRow("cut inside the picture name")
+            << a.repeated(90) + tag7 + QStringLiteral("b").repeated(10) << a.repeated(90);
+        QTest::newRow("cut inside the suffix")
+            << a.repeated(82) + tag7 + QStringLiteral("b").repeated(10) << a.repeated(82);
+        QTest::newRow("tag without its end") << a.repeated(100) + kEmojiTagPrefix + "emoji0" << a.repeated(100);
+    }
+    void capChatText()
+    {
+        QFETCH(QString, text);
+        QFETCH(QString, capped);
+        QCOMPARE(ChatWire::capChatText(text), capped);
+    }
+
     void fileSize_data()
     {
         QTest::addColumn<qint64>("bytes");

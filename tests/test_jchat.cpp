@@ -1,8 +1,11 @@
 // The JMessage chat back end against the library's loopback server, which
 // plays the teacher.
 #include <QDateTime>
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QElapsedTimer>
+#include <algorithm>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <thread>
@@ -22,25 +25,54 @@ const char kAppKey[] = "0a1b2c3d4e5f60718293a4b5";
 const char kSecret[] = "f00dfeedbeefcafe12345678";
 const char kPassword[] = "246810";
 
-// Worker pauses, recorded with the number of messages the server had then,
-// and shortened fifty-fold.
+// Worker pauses, recorded with the worker's thread and what the server had
+// seen then, and shortened fifty-fold.
+struct Pause
+{
+    int ms;
+    int messages;
+    int relogins;
+    std::thread::id thread;
+};
 std::mutex s_pauseMutex;
-std::vector<std::pair<int, int>> s_pauses;
+std::vector<Pause> s_pauses;
 std::shared_ptr<LoopbackServer> s_server;
 
 void recordPause(int ms)
 {
     {
         std::lock_guard<std::mutex> lock(s_pauseMutex);
-        s_pauses.emplace_back(ms, int(s_server->sentMessages().size()));
+        s_pauses.push_back({ms, int(s_server->sentMessages().size()), s_server->callCount(Operation::Relogin),
+                            std::this_thread::get_id()});
     }
     std::this_thread::sleep_for(std::chrono::milliseconds(ms / 50));
 }
 
-std::vector<std::pair<int, int>> pauses()
+std::vector<Pause> pauses()
 {
     std::lock_guard<std::mutex> lock(s_pauseMutex);
     return s_pauses;
+}
+
+// Blocks the calling thread, so that no queued slot of the back end runs,
+// until the chat worker has ended `passes` passes since the pass that
+// recorded the first pause `marker` picks (only the chat worker pauses
+// 1000 or 3000 ms). False when that has not happened within ten seconds.
+bool holdUntilChatPassesAfter(const std::function<bool(const Pause&)>& marker, int passes)
+{
+    QDeadlineTimer deadline(10000);
+    while (!deadline.hasExpired()) {
+        const std::vector<Pause> list = pauses();
+        const auto marked = std::find_if(list.begin(), list.end(), marker);
+        if (marked != list.end()) {
+            const auto ends = std::count_if(
+                marked, list.end(), [&](const Pause& p) { return p.ms == 300 && p.thread == marked->thread; });
+            if (ends >= passes)
+                return true;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    return false;
 }
 
 std::vector<MessagePtr> sentTo(RoomId room)
@@ -176,6 +208,19 @@ private slots:
         QTRY_VERIFY(log.contains(logLine));
     }
 
+    // The first login's callback may reach the GUI thread only after the
+    // worker's next pass: that pass must not register and log in again.
+    void oneLoginWhenTheCallbackIsLate()
+    {
+        newBackEnd();
+        QVERIFY(holdUntilChatPassesAfter([](const Pause& p) { return p.ms == 1000; }, 2));
+        QCOMPARE(s_server->callCount(Operation::Login), 1);
+        QTRY_VERIFY(m_im->m_bReady);
+        QCOMPARE(s_server->callCount(Operation::Register), 1);
+        QCOMPARE(s_server->callCount(Operation::Login), 1);
+        QCOMPARE(s_server->roomMembers(kRoom), std::set<std::string>{"s1001"});
+    }
+
     void secondLessonSkipsLogin()
     {
         QVERIFY(readyBackEnd());
@@ -233,9 +278,9 @@ private slots:
         }
         auto countsAtLongPauses = [] {
             std::vector<int> counts;
-            for (const auto& p : pauses())
-                if (p.first == 1000)
-                    counts.push_back(p.second);
+            for (const Pause& p : pauses())
+                if (p.ms == 1000)
+                    counts.push_back(p.messages);
             return counts;
         };
         QTRY_COMPARE(countsAtLongPauses().size(), size_t(3));
@@ -426,19 +471,37 @@ private slots:
         QTRY_COMPARE(sentTo(kRoom).size(), size_t(1));
     }
 
+    // The relogin's login callback reaches the GUI thread only after the relogin
+    // call returned; a busy GUI thread runs it later still. The test holds the
+    // GUI thread until the worker has made its next pass, so that pass meets a
+    // back end that is still not ready: one disconnection gets one relogin.
+    void reloginAfterDisconnect_data()
+    {
+        QTest::addColumn<bool>("dropAgain"); // the connection drops again before the GUI thread catches up
+        QTest::newRow("one disconnection") << false;
+        QTest::newRow("another one before the callback ran") << true;
+    }
     void reloginAfterDisconnect()
     {
+        QFETCH(bool, dropAgain);
         QVERIFY(readyBackEnd());
         LogCapture log;
         s_server->disconnectAll();
         QTRY_VERIFY(!m_im->m_bReady);
-        QTRY_VERIFY(log.contains("onDisconnected"));
+        QVERIFY(log.contains("onDisconnected"));
+        QVERIFY(holdUntilChatPassesAfter([](const Pause& p) { return p.ms == 3000 && p.relogins > 0; }, 2));
+        QCOMPARE(s_server->callCount(Operation::Relogin), 1);
+        QVERIFY(log.contains("isConnected false"));
+        if (dropAgain)
+            s_server->disconnectAll();
+        const int relogins = dropAgain ? 2 : 1;
+        QTRY_COMPARE(s_server->callCount(Operation::Relogin), relogins);
         // Ready again through a relogin, never a second first login.
         QTRY_VERIFY(m_im->m_bReady);
-        QVERIFY(log.contains("isConnected false"));
+        QCOMPARE(s_server->callCount(Operation::Relogin), relogins);
+        QCOMPARE(log.count("onDisconnected"), relogins);
         QVERIFY(log.contains("relogin suc"));
         QCOMPARE(log.count("first login suc"), 0);
-        QCOMPARE(s_server->callCount(Operation::Relogin), 1);
         m_im->onImSendMsg("back");
         QTRY_COMPARE(sentTo(kRoom).size(), size_t(1));
     }
