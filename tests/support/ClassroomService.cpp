@@ -38,8 +38,10 @@ bool ClassroomService::start()
         return false;
     const QRegularExpression ready(QStringLiteral("^listening on http://127\\.0\\.0\\.1:(\\d+)"));
     QByteArray output;
+    // A loaded machine can take long to import the service's modules: the
+    // limit only ends a wait for a service that died or hangs.
     while (m_nPort == 0) {
-        if (!m_process.waitForReadyRead(10000))
+        if (!m_process.waitForReadyRead(60000))
             return false;
         output += m_process.readAllStandardOutput();
         for (const QByteArray& line : output.split('\n')) {
