@@ -56,6 +56,12 @@ void BM_FrameHandOff(benchmark::State& state)
     CustomVideoRenderer renderer;
     MixedFrameCutter cutter;
     const ZegoVideoFrameParam param = mixParam();
+    // One frame before timing leaves a spare buffer in the pool and the cut
+    // pictures allocated, so the timed frames measure the steady state (copies,
+    // no allocation) however often this runs: the clear at the end frees the
+    // pool as well.
+    renderer.onRemoteVideoFrameRawData(planes, lengths, param, kMix);
+    cutter.takeAndCut();
     for (auto _ : state) {
         renderer.onRemoteVideoFrameRawData(planes, lengths, param, kMix);
         if (!cutter.takeAndCut())

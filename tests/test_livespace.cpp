@@ -8,6 +8,7 @@
 #include "AvKitFixture.h"
 #include "CustomMsgBox.h"
 #include "CustomTitleBar.h"
+#include "FrameBuffer.h"
 #include "IMModule.h"
 #include "LiveSpace.h"
 #include "ToastWidget.h"
@@ -26,6 +27,16 @@ struct StreamStep
     QString suffix;
 };
 using StreamSteps = QVector<StreamStep>;
+
+ZegoVideoFrameParam mixParam()
+{
+    ZegoVideoFrameParam param;
+    param.format = ZEGO_VIDEO_FRAME_FORMAT_BGRA32;
+    param.strides[0] = FrameBuffer::kStride;
+    param.width = FrameBuffer::kWidth;
+    param.height = FrameBuffer::kHeight;
+    return param;
+}
 
 QColor pixelOf(const QLabel* label, int x, int y)
 {
@@ -206,12 +217,7 @@ private slots:
                 p[3] = 0;
             }
         }
-        ZegoVideoFrameParam param;
-        param.format = ZEGO_VIDEO_FRAME_FORMAT_BGRA32;
-        param.strides[0] = 6400;
-        param.width = 1600;
-        param.height = 720;
-        ZegoKitControl::pushFrame((kRoom + "_mix").toStdString(), frame, param);
+        ZegoKitControl::pushFrame((kRoom + "_mix").toStdString(), frame, mixParam());
         ZegoKitControl::waitFramesDelivered();
         drainEvents();
 
@@ -224,6 +230,27 @@ private slots:
             QCOMPARE(pixelOf(live->m_teachAreaView, p.x(), p.y()), QColor(0x30, 0x20, 0x10, 0xFF));
         for (const QPoint& p : {QPoint(0, 0), QPoint(319, 179), QPoint(160, 90)})
             QCOMPARE(pixelOf(live->m_cameraView, p.x(), p.y()), QColor(0x60, 0x50, 0x40, 0xFF));
+    }
+
+    // Leaving the lesson frees every frame buffer: none listed, none kept for reuse.
+    void leavingFreesTheFrameBuffers()
+    {
+        const std::string mix = (kRoom + "_mix").toStdString();
+        // Two frames drawn leave spare buffers; a third waits undrawn in the list.
+        for (unsigned char mark : {1, 2})
+            ZegoKitControl::pushFrame(mix, std::vector<unsigned char>(FrameBuffer::kBytes, mark), mixParam());
+        ZegoKitControl::waitFramesDelivered();
+        drainEvents();
+        ZegoKitControl::pushFrame(mix, std::vector<unsigned char>(FrameBuffer::kBytes, 3), mixParam());
+        ZegoKitControl::waitFramesDelivered();
+        QCOMPARE(FrameBuffer::listedCount(), 1);
+        QVERIFY(FrameBuffer::pooledCount() > 0);
+
+        QPointer<LiveSpace> live = kezApp::self()->m_pLiveSpace.data();
+        live->close();
+        QTRY_VERIFY(!live);
+        QCOMPARE(FrameBuffer::listedCount(), 0);
+        QCOMPARE(FrameBuffer::pooledCount(), 0);
     }
 
     void kickOutClosesTheWindow()
