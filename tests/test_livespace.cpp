@@ -28,16 +28,6 @@ struct StreamStep
 };
 using StreamSteps = QVector<StreamStep>;
 
-ZegoVideoFrameParam mixParam()
-{
-    ZegoVideoFrameParam param;
-    param.format = ZEGO_VIDEO_FRAME_FORMAT_BGRA32;
-    param.strides[0] = FrameBuffer::kStride;
-    param.width = FrameBuffer::kWidth;
-    param.height = FrameBuffer::kHeight;
-    return param;
-}
-
 QColor pixelOf(const QLabel* label, int x, int y)
 {
     return QColor::fromRgba(label->pixmap(Qt::ReturnByValue).toImage().pixel(x, y));
@@ -217,7 +207,7 @@ private slots:
                 p[3] = 0;
             }
         }
-        ZegoKitControl::pushFrame((kRoom + "_mix").toStdString(), frame, mixParam());
+        ZegoKitControl::pushFrame((kRoom + "_mix").toStdString(), frame, ZegoKitControl::mixFrameParam());
         ZegoKitControl::waitFramesDelivered();
         drainEvents();
 
@@ -236,12 +226,13 @@ private slots:
     void leavingFreesTheFrameBuffers()
     {
         const std::string mix = (kRoom + "_mix").toStdString();
+        const ZegoVideoFrameParam param = ZegoKitControl::mixFrameParam();
         // Two frames drawn leave spare buffers; a third waits undrawn in the list.
         for (unsigned char mark : {1, 2})
-            ZegoKitControl::pushFrame(mix, std::vector<unsigned char>(FrameBuffer::kBytes, mark), mixParam());
+            ZegoKitControl::pushFrame(mix, std::vector<unsigned char>(FrameBuffer::kBytes, mark), param);
         ZegoKitControl::waitFramesDelivered();
         drainEvents();
-        ZegoKitControl::pushFrame(mix, std::vector<unsigned char>(FrameBuffer::kBytes, 3), mixParam());
+        ZegoKitControl::pushFrame(mix, std::vector<unsigned char>(FrameBuffer::kBytes, 3), param);
         ZegoKitControl::waitFramesDelivered();
         QCOMPARE(FrameBuffer::listedCount(), 1);
         QVERIFY(FrameBuffer::pooledCount() > 0);
