@@ -47,8 +47,8 @@ QString DeploySettings::value(const QString& section, const QString& key) const
 {
     const QString full = section + QLatin1Char('/') + key;
     const auto it = m_values.constFind(full);
-    if (it != m_values.constEnd() && !it.value().isEmpty())
-        return it.value();
+    if (it != m_values.constEnd())
+        return it.value(); // an empty value is the deployment's choice, not a gap
     if (!m_reportedMissing.contains(full)) {
         m_reportedMissing.insert(full, true);
         qDebug() << "deploy setting missing:" << full;

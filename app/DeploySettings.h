@@ -32,8 +32,8 @@ public:
     void reload();
     QString filePath() const { return m_strFilePath; }
 
-    // value of [section] key, empty when missing; a missing value is logged
-    // once by name.
+    // value of [section] key, empty when missing or set empty; a missing key
+    // is logged once by name, a key set empty not at all.
     QString value(const QString& section, const QString& key) const;
     QString host(const QString& environment, const char* key) const { return value(environment, QLatin1String(key)); }
     QString secret(const QString& key) const { return value(QStringLiteral("secrets"), key); }

@@ -27,16 +27,6 @@ namespace {
 
 const std::string kMix = "teacher_1_mix";
 
-ZegoVideoFrameParam mixParam()
-{
-    ZegoVideoFrameParam param;
-    param.format = ZEGO_VIDEO_FRAME_FORMAT_BGRA32;
-    param.strides[0] = FrameBuffer::kStride;
-    param.width = FrameBuffer::kWidth;
-    param.height = FrameBuffer::kHeight;
-    return param;
-}
-
 void BM_MemcpyFrame(benchmark::State& state)
 {
     std::vector<unsigned char> source(FrameBuffer::kBytes, 0x5a);
@@ -55,7 +45,13 @@ void BM_FrameHandOff(benchmark::State& state)
     unsigned int lengths[4] = {FrameBuffer::kBytes, 0, 0, 0};
     CustomVideoRenderer renderer;
     MixedFrameCutter cutter;
-    const ZegoVideoFrameParam param = mixParam();
+    const ZegoVideoFrameParam param = ZegoKitControl::mixFrameParam();
+    // One frame before timing leaves a spare buffer in the pool and the cut
+    // pictures allocated, so the timed frames measure the steady state (copies,
+    // no allocation) however often this runs: the clear at the end frees the
+    // pool as well.
+    renderer.onRemoteVideoFrameRawData(planes, lengths, param, kMix);
+    cutter.takeAndCut();
     for (auto _ : state) {
         renderer.onRemoteVideoFrameRawData(planes, lengths, param, kMix);
         if (!cutter.takeAndCut())

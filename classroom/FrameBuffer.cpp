@@ -58,15 +58,24 @@ void FrameBuffer::recycle(FrameBuffer* buffer)
 void FrameBuffer::clearList()
 {
     QList<FrameBuffer*> left;
+    std::vector<FrameBuffer*> spare;
     {
         std::lock_guard<std::mutex> lock(s_frameMutex);
         left.swap(s_frameBufferList);
+        spare.swap(s_framePool);
     }
     qDeleteAll(left);
+    qDeleteAll(spare);
 }
 
 int FrameBuffer::listedCount()
 {
     std::lock_guard<std::mutex> lock(s_frameMutex);
     return s_frameBufferList.size();
+}
+
+int FrameBuffer::pooledCount()
+{
+    std::lock_guard<std::mutex> lock(s_frameMutex);
+    return static_cast<int>(s_framePool.size());
 }

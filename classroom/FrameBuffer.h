@@ -28,9 +28,12 @@ public:
     // hand it back with recycle() once drawn.
     static FrameBuffer* takeOldest();
     static void recycle(FrameBuffer* buffer);
-    // Empties the list and frees its buffers.
+    // Empties the list and the spare pool and frees their buffers: between
+    // lessons nothing of the frame hand-off stays allocated.
     static void clearList();
     static int listedCount();
+    // Spare buffers kept for reuse by the next frames.
+    static int pooledCount();
 
 private:
     std::unique_ptr<unsigned char[]> m_pData;

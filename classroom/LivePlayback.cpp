@@ -315,8 +315,10 @@ void LivePlayback::slot_callbackPlayStatus(int status)
 {
     if (status == ZEGO_MEDIA_PLAYER_STATE_PLAY_ENDED) {
         const int next = m_nCurrentIndex + 1;
-        if (next >= m_vectorPlaybackUrl.size())
-            return; // the last segment stays ended
+        if (next >= m_vectorPlaybackUrl.size()) {
+            showEnd(); // the last segment stays ended
+            return;
+        }
         playSegment(next);
         m_pPlaySegmentWidget->setSegmentName(segmentName(next + 1));
         const QList<QAction*> actions = m_pSegmentMenu->actions();
@@ -327,6 +329,18 @@ void LivePlayback::slot_callbackPlayStatus(int status)
                  << "seek process:" << m_nSliderValue;
         m_pPlayer->seekTo(mappedPosition(m_nSliderValue), nullptr);
     }
+}
+
+void LivePlayback::showEnd()
+{
+    // The bar and the time follow the once-a-second tick, which leaves an
+    // ended player alone: without this a finished recording would stay where
+    // the last tick left it, short of the end, and look stalled.
+    if (!m_pPlayer || !m_bSliderReleased)
+        return;
+    m_nSliderValue = m_pProgressSlider->maximum();
+    m_pProgressSlider->setValue(m_nSliderValue);
+    m_pCurTimeLabel->setText(timeText(m_pPlayer->getTotalDuration()));
 }
 
 void LivePlayback::slot_changePlaySegment(QAction* action)

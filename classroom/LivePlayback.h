@@ -85,6 +85,8 @@ private:
     void openCloseConfirmation();
     void openSegmentMenu();
     void playSegment(int index);
+    // The bar at its end and the time at the segment's length.
+    void showEnd();
     void setPlayPicture(bool playing);
     unsigned long long mappedPosition(int value) const;
 

@@ -214,6 +214,9 @@ LiveSpace::~LiveSpace()
             engine->enableCustomVideoRender(false, nullptr);
             engine->setCustomVideoRenderHandler(nullptr);
         }
+        // No frame can come any more: the frames and spare buffers go now,
+        // not at the next lesson or at exit.
+        FrameBuffer::clearList();
     }
 
     // Boxes without a parent must not outlive the window they would close.

@@ -8,6 +8,7 @@
 #include "AvKitFixture.h"
 #include "CustomMsgBox.h"
 #include "CustomTitleBar.h"
+#include "FrameBuffer.h"
 #include "IMModule.h"
 #include "LiveSpace.h"
 #include "ToastWidget.h"
@@ -206,12 +207,7 @@ private slots:
                 p[3] = 0;
             }
         }
-        ZegoVideoFrameParam param;
-        param.format = ZEGO_VIDEO_FRAME_FORMAT_BGRA32;
-        param.strides[0] = 6400;
-        param.width = 1600;
-        param.height = 720;
-        ZegoKitControl::pushFrame((kRoom + "_mix").toStdString(), frame, param);
+        ZegoKitControl::pushFrame((kRoom + "_mix").toStdString(), frame, ZegoKitControl::mixFrameParam());
         ZegoKitControl::waitFramesDelivered();
         drainEvents();
 
@@ -224,6 +220,28 @@ private slots:
             QCOMPARE(pixelOf(live->m_teachAreaView, p.x(), p.y()), QColor(0x30, 0x20, 0x10, 0xFF));
         for (const QPoint& p : {QPoint(0, 0), QPoint(319, 179), QPoint(160, 90)})
             QCOMPARE(pixelOf(live->m_cameraView, p.x(), p.y()), QColor(0x60, 0x50, 0x40, 0xFF));
+    }
+
+    // Leaving the lesson frees every frame buffer: none listed, none kept for reuse.
+    void leavingFreesTheFrameBuffers()
+    {
+        const std::string mix = (kRoom + "_mix").toStdString();
+        const ZegoVideoFrameParam param = ZegoKitControl::mixFrameParam();
+        // Two frames drawn leave spare buffers; a third waits undrawn in the list.
+        for (unsigned char mark : {1, 2})
+            ZegoKitControl::pushFrame(mix, std::vector<unsigned char>(FrameBuffer::kBytes, mark), param);
+        ZegoKitControl::waitFramesDelivered();
+        drainEvents();
+        ZegoKitControl::pushFrame(mix, std::vector<unsigned char>(FrameBuffer::kBytes, 3), param);
+        ZegoKitControl::waitFramesDelivered();
+        QCOMPARE(FrameBuffer::listedCount(), 1);
+        QVERIFY(FrameBuffer::pooledCount() > 0);
+
+        QPointer<LiveSpace> live = kezApp::self()->m_pLiveSpace.data();
+        live->close();
+        QTRY_VERIFY(!live);
+        QCOMPARE(FrameBuffer::listedCount(), 0);
+        QCOMPARE(FrameBuffer::pooledCount(), 0);
     }
 
     void kickOutClosesTheWindow()

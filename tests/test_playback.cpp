@@ -1,7 +1,8 @@
 // The recorded-lesson window against the kit's scripted media player: the
-// segment list, play and pause, progress and time texts across segments,
-// seeking, volume, network notices, the watched-time report, no engine; and
-// one recording of the local service played by the real (Qt Multimedia) player.
+// segment list, play and pause, progress and time texts across segments and
+// at the end, seeking, volume, network notices, the watched-time report, no
+// engine; and one recording of the local service played by the real (Qt
+// Multimedia) player.
 
 #include <QAction>
 #include <QLabel>
@@ -269,6 +270,51 @@ private slots:
         QVERIFY(showsPlaying(window));
         window->slot_playbackTimeUpdate();
         QCOMPARE(window->m_pProgressSlider->value(), 0);
+    }
+
+    // The last progress update comes short of the end; the end itself must
+    // still show, and later ticks must not take it back.
+    void endOfTheLastSegmentShowsTheEnd_data()
+    {
+        QTest::addColumn<int>("segments");
+        QTest::addColumn<qulonglong>("durationMs");
+        QTest::addColumn<qulonglong>("lastUpdateMs");
+        QTest::addColumn<QString>("length");
+        QTest::newRow("one segment of 10 s") << 1 << qulonglong(10000) << qulonglong(8800) << "00:00:10";
+        QTest::newRow("third of three") << 3 << qulonglong(3725000) << qulonglong(3723500) << "01:02:05";
+        QTest::newRow("length between seconds") << 1 << qulonglong(9500) << qulonglong(8000) << "00:00:09";
+    }
+
+    void endOfTheLastSegmentShowsTheEnd()
+    {
+        QFETCH(int, segments);
+        QFETCH(qulonglong, durationMs);
+        QFETCH(qulonglong, lastUpdateMs);
+        QFETCH(QString, length);
+        LivePlayback* window = open(urlList(segments), durationMs);
+        for (int i = 1; i < segments; ++i)
+            play(window, durationMs);
+        QCOMPARE(QString::fromStdString(scripted(window)->m_strLoaded), segmentUrl(segments));
+        play(window, lastUpdateMs);
+        QVERIFY(window->m_pProgressSlider->value() < 10000);
+
+        ZegoKitControl::scriptAdvance(window->m_pPlayer, durationMs - lastUpdateMs);
+        settle();
+        QCOMPARE(window->m_pPlayer->getCurrentState(), ZEGO_MEDIA_PLAYER_STATE_PLAY_ENDED);
+        for (int tick = 0; tick < 2; ++tick) {
+            QCOMPARE(window->m_pProgressSlider->value(), 10000);
+            QCOMPARE(window->m_pCurTimeLabel->text(), length);
+            QCOMPARE(window->m_pTotalTimeLabel->text(), length);
+            window->slot_playbackTimeUpdate();
+        }
+        QVERIFY(!showsPlaying(window));
+
+        // Play starts the segment again from its beginning.
+        QTest::mouseClick(window->m_pPlayBtn, Qt::LeftButton);
+        settle();
+        play(window, 2000);
+        QCOMPARE(window->m_pCurTimeLabel->text(), QStringLiteral("00:00:02"));
+        QCOMPARE(window->m_pProgressSlider->value(), static_cast<int>(2000 * 10000 / durationMs));
     }
 
     void repeatedUrlDoesNotLoopForever()

@@ -216,6 +216,46 @@ private slots:
         qunsetenv("KEZ_DEPLOY_FILE");
     }
 
+    // Only a key the deployment file lacks is reported, once and by name; a
+    // key set empty is the deployment's choice and says nothing.
+    void deploySettingLogsOnlyMissingKeys_data()
+    {
+        QTest::addColumn<QString>("section");
+        QTest::addColumn<QString>("key");
+        QTest::addColumn<QString>("value");
+        QTest::addColumn<bool>("reported");
+        QTest::newRow("set") << "dev" << "lessonApi" << "http://127.0.0.1:9/lesson" << false;
+        QTest::newRow("set empty") << "dev" << "editor" << "" << false;
+        QTest::newRow("secret set empty") << "secrets" << "crashMail" << "" << false;
+        QTest::newRow("key missing") << "dev" << "imPage" << "" << true;
+        QTest::newRow("section missing") << "staging" << "editor" << "" << true;
+    }
+    void deploySettingLogsOnlyMissingKeys()
+    {
+        QFETCH(QString, section);
+        QFETCH(QString, key);
+        QFETCH(QString, value);
+        QFETCH(bool, reported);
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("deploy.ini"));
+        writeTextFile(path, QStringLiteral("[dev]\nlessonApi=http://127.0.0.1:9/lesson\neditor=\n"
+                                           "[secrets]\nsmtpCode=QWERTYUIOP\ncrashMail=\n"));
+        qputenv("KEZ_DEPLOY_FILE", QFile::encodeName(path));
+        DeploySettings* settings = DeploySettings::instance();
+        LogCapture capture;
+        settings->reload();
+        const QString name = section + QLatin1Char('/') + key;
+        QCOMPARE(settings->value(section, key), value);
+        QCOMPARE(settings->value(section, key), value);
+        QCOMPARE(capture.count(QStringLiteral("deploy setting missing: \"%1\"").arg(name)), reported ? 1 : 0);
+        QCOMPARE(capture.count(name), reported ? 1 : 0);
+        QCOMPARE(settings->secret(QStringLiteral("smtpCode")), QStringLiteral("QWERTYUIOP"));
+        QVERIFY(!capture.contains(QStringLiteral("QWERTYUIOP")));
+        QVERIFY(!capture.contains(QStringLiteral("127.0.0.1:9")));
+        qunsetenv("KEZ_DEPLOY_FILE");
+        settings->reload();
+    }
+
     void dpiSteps_data()
     {
         QTest::addColumn<bool>("hasInternal");

@@ -123,6 +123,11 @@ void ZegoKitControl::pushFrame(const std::string& streamID, const std::vector<un
         e->renderThread().push(streamID, data, param);
 }
 
+ZegoVideoFrameParam ZegoKitControl::mixFrameParam()
+{
+    return ZegoRenderThread::mixFrameParam();
+}
+
 void ZegoKitControl::waitFramesDelivered()
 {
     if (ZegoEngine* e = engine())

@@ -41,6 +41,8 @@ public:
     static int frameRate();
     static void pushFrame(const std::string& streamID, const std::vector<unsigned char>& data,
                           ZegoVideoFrameParam param);
+    // The parameters of the mixed stream's frames as the kit draws them.
+    static ZegoVideoFrameParam mixFrameParam();
     // Blocks until every pushed frame has gone through the render handler.
     static void waitFramesDelivered();
     static std::uint64_t framesDelivered();

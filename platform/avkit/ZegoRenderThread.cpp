@@ -51,6 +51,16 @@ ZegoRenderThread::~ZegoRenderThread()
     setHandler(nullptr);
 }
 
+ZegoVideoFrameParam ZegoRenderThread::mixFrameParam()
+{
+    ZegoVideoFrameParam param;
+    param.format = ZEGO_VIDEO_FRAME_FORMAT_BGRA32;
+    param.strides[0] = kStride;
+    param.width = kWidth;
+    param.height = kHeight;
+    return param;
+}
+
 void ZegoRenderThread::setHandler(std::shared_ptr<IZegoCustomVideoRenderHandler> handler)
 {
     std::shared_ptr<IZegoCustomVideoRenderHandler> old;
@@ -212,11 +222,7 @@ void ZegoRenderThread::run()
         m_bDelivering = true;
         lock.unlock();
         drawFrame(frame, ++counter);
-        ZegoVideoFrameParam param;
-        param.format = ZEGO_VIDEO_FRAME_FORMAT_BGRA32;
-        param.strides[0] = kStride;
-        param.width = kWidth;
-        param.height = kHeight;
+        const ZegoVideoFrameParam param = mixFrameParam();
         for (const std::string& id : drawn)
             deliver(id, frame.data(), kBytes, param);
         lock.lock();

@@ -39,6 +39,8 @@ public:
     void push(const std::string& streamID, std::vector<unsigned char> data, ZegoVideoFrameParam param);
     void waitPushedDelivered();
     std::uint64_t delivered() const { return m_nDelivered; }
+    // What the mixed stream's frames are: 1600 x 720 BGRA, rows of 6400 bytes.
+    static ZegoVideoFrameParam mixFrameParam();
 
 private:
     struct Pushed
