@@ -1,4 +1,5 @@
 #include <QJsonArray>
+#include <QLabel>
 #include <QPushButton>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -21,6 +22,8 @@ const QString kSendCodePath = QStringLiteral("/account/zorin/v3/web/accounts/cap
 const QString kLoginPath = QStringLiteral("/account/zorin/v3/web/accounts/phone/login/silence");
 const QString kCallbackPath = QStringLiteral("/operation-admin/client/login/callback");
 const QString kRolePath = QStringLiteral("/operation-admin/role-level/role-identity");
+// Server text that rich text would turn into a bold letter and a local file read.
+const QString kMarkup = QStringLiteral("<b>x</b><img src=\"file:///etc/passwd\">");
 } // namespace
 
 class SignInTest : public QObject
@@ -37,6 +40,8 @@ private slots:
     void emptyTicketSendsNoCode();
     void loginFailures_data();
     void loginFailures();
+    void serverTextIsShownLiterally_data();
+    void serverTextIsShownLiterally();
     void secondRoleReplyMakesNoSecondWindow();
 
 private:
@@ -248,6 +253,48 @@ void SignInTest::loginFailures()
     QVERIFY(!kezApp::self()->m_pCourseListWidget);
     // The login animation ends on every failure but the empty token.
     QCOMPARE(m_pLogin->loginButton()->isEnabled(), tip != QStringLiteral("token为空"));
+}
+
+void SignInTest::serverTextIsShownLiterally_data()
+{
+    QTest::addColumn<QString>("path");
+    QTest::addColumn<QJsonObject>("fault");
+    QTest::addColumn<int>("replies");
+
+    QJsonObject role{{"code", 403}, {"success", false}, {"msg", kMarkup}};
+    QJsonObject error{{"error_code", "X_9"},
+                      {"catastrophe", QJsonObject{{"error", QJsonObject{{"description", kMarkup}}}}}};
+    QTest::newRow("role msg") << kRolePath
+                              << QJsonObject{{"status", 200},
+                                             {"body", QString::fromUtf8(QJsonDocument(role).toJson())}}
+                              << 3;
+    QTest::newRow("error description") << kLoginPath
+                                       << QJsonObject{{"status", 400},
+                                                      {"body", QString::fromUtf8(QJsonDocument(error).toJson())}}
+                                       << 1;
+}
+
+void SignInTest::serverTextIsShownLiterally()
+{
+    QFETCH(QString, path);
+    QFETCH(QJsonObject, fault);
+    QFETCH(int, replies);
+
+    QVERIFY(sendCode());
+    this->fault(path, fault);
+    QVERIFY(run([this] { login().phoneLogin(kPhone, QStringLiteral("123456")); }, replies));
+    QLabel* label = m_pLogin->tipLabel();
+    QCOMPARE(label->text(), kMarkup);
+    // Shown as written, tags and all, as a plain-text label of the same look
+    // paints it; read as rich text it would be a bold "x" and a file picture.
+    QLabel written(label->parentWidget());
+    written.setTextFormat(Qt::PlainText);
+    written.setStyleSheet(label->styleSheet());
+    written.setFixedSize(label->size());
+    written.setAlignment(label->alignment());
+    written.setText(kMarkup);
+    written.show();
+    QCOMPARE(label->grab().toImage(), written.grab().toImage());
 }
 
 void SignInTest::secondRoleReplyMakesNoSecondWindow()
