@@ -68,15 +68,29 @@ void applyPictureReply(QLabel* label, QNetworkReply* reply)
     label->setScaledContents(true);
 }
 
+QUrl webUrl(const QString& text)
+{
+    const QUrl url(text, QUrl::TolerantMode);
+    const QString scheme = url.scheme().toLower();
+    if (!url.isValid() || url.host().isEmpty()
+        || (scheme != QLatin1String("http") && scheme != QLatin1String("https")))
+        return QUrl();
+    return url;
+}
+
 bool openWebLink(const QString& link)
 {
-    const QUrl url(link, QUrl::StrictMode);
-    const QString scheme = url.scheme().toLower();
-    if (!url.isValid() || (scheme != QLatin1String("http") && scheme != QLatin1String("https"))) {
-        qDebug() << "link not opened, not http(s):" << link;
+    const QUrl url = webUrl(link);
+    if (url.isEmpty()) {
+        if (!link.isEmpty())
+            qDebug() << "link not opened, not http(s):" << link;
         return false;
     }
-    return QDesktopServices::openUrl(url);
+    if (!QDesktopServices::openUrl(url)) {
+        qDebug() << "link could not be opened:" << url.toString();
+        return false;
+    }
+    return true;
 }
 
 } // namespace LobbyLook

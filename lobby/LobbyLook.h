@@ -31,7 +31,12 @@ QWidget* pictureBox(QLabel* label, const QSize& pictureSize, QWidget* parent);
 // picture keeps the default picture. Deletes the reply.
 void applyPictureReply(QLabel* label, QNetworkReply* reply);
 
+// A backend address read as the browser would read it (tolerant: spaces and
+// the like are encoded); an empty QUrl unless it is http or https.
+QUrl webUrl(const QString& text);
+
 // Opens a backend link in the desktop's browser, only when it is http(s).
+// True only when the link was handed to the browser.
 bool openWebLink(const QString& link);
 
 // Starts the picture fetch of owner (its slot_replyFinished gets the reply);

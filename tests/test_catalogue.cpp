@@ -7,6 +7,7 @@
 #include <QJsonDocument>
 #include <QLabel>
 #include <QListWidget>
+#include <QNetworkReply>
 #include <QPushButton>
 #include <QTableWidget>
 #include <QtTest>
@@ -505,6 +506,9 @@ private slots:
         QTest::addColumn<bool>("opened");
         QTest::newRow("https") << QStringLiteral("https://example.invalid/lecture") << true;
         QTest::newRow("http") << QStringLiteral("http://127.0.0.1:1/lecture") << true;
+        // Read as the browser reads them: spaces and the like are encoded, not refused.
+        QTest::newRow("space") << QStringLiteral("https://example.invalid/lecture notes.pdf") << true;
+        QTest::newRow("pipe and braces") << QStringLiteral("https://example.invalid/l?pick=a|b&set={1}") << true;
         QTest::newRow("file") << QStringLiteral("file:///etc/passwd") << false;
         QTest::newRow("script") << QStringLiteral("javascript:alert(1)") << false;
         QTest::newRow("no scheme") << QStringLiteral("/usr/bin/xterm") << false;
@@ -562,6 +566,78 @@ private slots:
         QCOMPARE(report.value(QStringLiteral("prepare")).toInt(), 1);
         QTRY_COMPARE_WITH_TIMEOUT(tile.m_pActionBtn->text(), QStringLiteral("已完成"), 5000);
         QVERIFY(tile.m_pActionBtn->isEnabled());
+    }
+
+    void previewIsDoneOnlyWhenItOpened_data()
+    {
+        QTest::addColumn<QString>("link");
+        QTest::addColumn<bool>("browserRefuses");
+        QTest::addColumn<bool>("opened");
+        QTest::newRow("space") << QStringLiteral("https://example.invalid/pre view") << false << true;
+        QTest::newRow("pipe and braces") << QStringLiteral("https://example.invalid/p?pick=a|b&set={1}") << false
+                                         << true;
+        QTest::newRow("not a web link") << QStringLiteral("ftp://127.0.0.1/preview") << false << false;
+        QTest::newRow("browser refuses") << QStringLiteral("https://example.invalid/preview") << true << false;
+    }
+
+    // The card's tile and the table's cell alike: the report, the "已完成"
+    // and the table's record follow only a preview that really opened.
+    void previewIsDoneOnlyWhenItOpened()
+    {
+        QFETCH(QString, link);
+        QFETCH(bool, browserRefuses);
+        QFETCH(bool, opened);
+        const QString reportPath = QStringLiteral("/operation-admin/student-work/create");
+        LessonCardInfo card;
+        card.id = QStringLiteral("4101");
+        card.packageId = QStringLiteral("1001");
+        card.liveType = 2;
+        card.lessonPreview = link;
+        LessonRowInfo row;
+        row.id = QStringLiteral("4102");
+        row.rowIndex = QStringLiteral("1");
+        row.lessonPreview = link;
+        g_listLessonToLearn = {row};
+        CourseInnerBtn tile(0, QStringLiteral("课前预习"), card);
+        CustomTableButton cell(row, 0);
+        QCOMPARE(tile.m_pActionBtn->text(), QStringLiteral("去完成"));
+        QCOMPARE(cell.m_pBtn->text(), QStringLiteral("去完成"));
+
+        QNetworkAccessManager* lessonClient = kezApp::self()->m_httpBase.networkManager();
+        const int repliesBefore = lessonClient->findChildren<QNetworkReply*>().size();
+        // A handler without that slot: the desktop reports the link as not opened.
+        if (browserRefuses)
+            QDesktopServices::setUrlHandler(QStringLiteral("https"), &m_browser, "noSuchSlot");
+        QTest::mouseClick(tile.m_pActionBtn, Qt::LeftButton);
+        QTest::mouseClick(cell.m_pBtn, Qt::LeftButton);
+        QDesktopServices::setUrlHandler(QStringLiteral("https"), &m_browser, "open");
+
+        if (opened) {
+            QCOMPARE(m_browser.m_urls, (QList<QUrl>{QUrl(link), QUrl(link)}));
+            QTRY_COMPARE_WITH_TIMEOUT(tile.m_pActionBtn->text(), QStringLiteral("已完成"), 5000);
+            QTRY_COMPARE_WITH_TIMEOUT(cell.m_pBtn->text(), QStringLiteral("已完成"), 5000);
+            QCOMPARE(g_listLessonToLearn.first().lessonPreviewStatus, 1);
+            QTRY_COMPARE_WITH_TIMEOUT(m_service.requests(reportPath).size(), 2, 10000);
+            return;
+        }
+
+        QVERIFY(m_browser.m_urls.isEmpty());
+        // Nothing was sent: no request was even made.
+        QCOMPARE(lessonClient->findChildren<QNetworkReply*>().size(), repliesBefore);
+        // A preview that opens, clicked after them: once it reads done, any
+        // 3 s timer of the two above would have run as well.
+        card.lessonPreview = QStringLiteral("https://example.invalid/preview");
+        card.id = QStringLiteral("4103");
+        CourseInnerBtn control(0, QStringLiteral("课前预习"), card);
+        QTest::mouseClick(control.m_pActionBtn, Qt::LeftButton);
+        QTRY_COMPARE_WITH_TIMEOUT(control.m_pActionBtn->text(), QStringLiteral("已完成"), 5000);
+        QCOMPARE(tile.m_pActionBtn->text(), QStringLiteral("去完成"));
+        QCOMPARE(cell.m_pBtn->text(), QStringLiteral("去完成"));
+        QVERIFY(cell.m_pBtn->isEnabled());
+        QCOMPARE(g_listLessonToLearn.first().lessonPreviewStatus, 0);
+        const QJsonObject report = m_service.waitForReport(reportPath);
+        QCOMPARE(report.value(QStringLiteral("lessonInfoId")).toVariant().toString(), QStringLiteral("4103"));
+        QCOMPARE(m_service.requests(reportPath).size(), 1);
     }
 
     void closeAsksFirst()
