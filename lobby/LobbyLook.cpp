@@ -93,4 +93,17 @@ bool openWebLink(const QString& link)
     return true;
 }
 
+bool sendPictureRequest(QNetworkAccessManager& manager, QNetworkRequest& request, const QString& url)
+{
+    const QUrl address = webUrl(url);
+    if (address.isEmpty()) {
+        if (!url.isEmpty())
+            qDebug() << "picture not fetched, not http(s):" << url;
+        return false;
+    }
+    request.setUrl(address);
+    manager.get(request);
+    return true;
+}
+
 } // namespace LobbyLook

@@ -1,6 +1,7 @@
 // The course catalogue against the local classroom service: the window's
 // navigation and panels, the pager, the package rows, the lesson cards and
 // their state buttons, the lesson table and the close confirmation.
+#include <QBuffer>
 #include <QButtonGroup>
 #include <QDesktopServices>
 #include <QJsonArray>
@@ -10,6 +11,7 @@
 #include <QNetworkReply>
 #include <QPushButton>
 #include <QTableWidget>
+#include <QTemporaryDir>
 #include <QtTest>
 
 #include "ClassCourseWidget.h"
@@ -638,6 +640,85 @@ private slots:
         const QJsonObject report = m_service.waitForReport(reportPath);
         QCOMPARE(report.value(QStringLiteral("lessonInfoId")).toVariant().toString(), QStringLiteral("4103"));
         QCOMPARE(m_service.requests(reportPath).size(), 1);
+    }
+
+    void picturesComeOnlyOverTheWeb_data()
+    {
+        QTest::addColumn<QString>("scheme");
+        QTest::addColumn<bool>("fetched");
+        QTest::newRow("local file") << QStringLiteral("file") << false;
+        QTest::newRow("data URL") << QStringLiteral("data") << false;
+        QTest::newRow("ftp") << QStringLiteral("ftp") << false;
+        QTest::newRow("http") << QStringLiteral("http") << true;
+    }
+
+    // Rows, cards, badges, the avatar, the lesson table's header and the
+    // homework window: a picture address that is not http(s) is never read,
+    // even when it names a real picture.
+    void picturesComeOnlyOverTheWeb()
+    {
+        QFETCH(QString, scheme);
+        QFETCH(bool, fetched);
+        QTemporaryDir dir;
+        QVERIFY(dir.isValid());
+        QImage red(8, 8, QImage::Format_ARGB32);
+        red.fill(Qt::red);
+        QByteArray png;
+        QBuffer buffer(&png);
+        QVERIFY(buffer.open(QIODevice::WriteOnly) && red.save(&buffer, "PNG"));
+        const QString file = dir.filePath(QStringLiteral("head.png"));
+        QVERIFY(red.save(file));
+        const QMap<QString, QString> urls{
+            {QStringLiteral("file"), QUrl::fromLocalFile(file).toString()},
+            {QStringLiteral("data"), QStringLiteral("data:image/png;base64,") + QString::fromLatin1(png.toBase64())},
+            {QStringLiteral("ftp"), QStringLiteral("ftp://127.0.0.1:1/head.png")},
+            {QStringLiteral("http"), m_service.baseUrl() + QStringLiteral("/media/head.png")}};
+        const QString url = urls.value(scheme);
+
+        CoursePackageInfo package;
+        package.lessonPackageUrl = url;
+        ClassCourseWidget packageRow(package);
+        LessonCardInfo lesson;
+        lesson.lessonPackageUrl = url;
+        CourseWidget lessonCard(lesson);
+        TeacherInfoWidget badge(url, QStringLiteral("王老师"), QStringLiteral("主讲老师"));
+        CourseListLeftWidget nav(url, QStringLiteral("李小明"));
+        CourseListAllClassInfo table;
+        table.setCourseInfo(QString(), url, QString(), QString(), QString(), QString());
+        LessonCreativityWidget homework;
+        homework.setData(1, url, QString());
+
+        const QImage packagePicture(QStringLiteral("./image/courseDefaultPic.png"));
+        const struct
+        {
+            const char* name;
+            const QLabel* label;
+            QNetworkAccessManager* manager;
+            QImage defaultPicture;
+        } sites[] = {
+            {"package row", &packageRow.m_picLabel, &packageRow.m_networkManager, packagePicture},
+            {"lesson card", &lessonCard.m_picLabel, &lessonCard.m_networkManager, packagePicture},
+            {"teacher badge", &badge.m_headLabel, &badge.m_networkManager,
+             QImage(QStringLiteral("./image/teacherInfoWidget_defaultHead.png"))},
+            {"avatar", nav.m_pHeadLabel, &nav.m_networkManager, QImage(QStringLiteral("./image/defaultHeadImg.png"))},
+            {"lesson table", table.m_pPicLabel, &table.m_networkManager, packagePicture},
+            {"homework", homework.m_pUi->pic_label, &homework.m_networkManager, QImage()},
+        };
+        const auto shown = [](const QLabel* label) {
+            return label->pixmap(Qt::ReturnByValue).toImage().convertToFormat(QImage::Format_ARGB32);
+        };
+        if (fetched) {
+            for (const auto& site : sites)
+                QTRY_VERIFY2_WITH_TIMEOUT(shown(site.label) != site.defaultPicture.convertToFormat(QImage::Format_ARGB32),
+                                          site.name, 10000);
+            return;
+        }
+        // Not requested at all: a request would be a reply owned by the manager from the start.
+        for (const auto& site : sites)
+            QVERIFY2(site.manager->findChildren<QNetworkReply*>().isEmpty(), site.name);
+        QCoreApplication::processEvents();
+        for (const auto& site : sites)
+            QVERIFY2(shown(site.label) == site.defaultPicture.convertToFormat(QImage::Format_ARGB32), site.name);
     }
 
     void closeAsksFirst()
