@@ -122,6 +122,17 @@ void LoginHttpBase::setLoginStatus(int code)
         widget->setLoginStatus(code);
 }
 
+bool LoginHttpBase::isLoginStep(const QString& url)
+{
+    return url == g_strUrlPhoneLogin || url.contains(g_strUrlRoleIdentity) || url.contains(g_strUrlLoginCallback);
+}
+
+void LoginHttpBase::endLoginUnread()
+{
+    setLoginStatus(200);
+    setTip(QStringLiteral("网络异常，请检查网络"));
+}
+
 void LoginHttpBase::sendJsonPost(const char* label, const QString& url, const QVariant& body, bool withTicket,
                                  bool withAuthorization)
 {
@@ -192,7 +203,12 @@ void LoginHttpBase::slot_serviceReplyFinish(QNetworkReply* reply)
     const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
     const QString url = reply->url().toString();
     const QByteArray body = reply->readAll();
-    const QNetworkReply::NetworkError error = reply->error();
+    QNetworkReply::NetworkError error = reply->error();
+    // A connection closed in the middle of the body may still finish without
+    // an error; the declared length tells the cut.
+    const QVariant declaredLength = reply->header(QNetworkRequest::ContentLengthHeader);
+    if (error == QNetworkReply::NoError && declaredLength.isValid() && body.size() < declaredLength.toLongLong())
+        error = QNetworkReply::RemoteHostClosedError;
     const char* errorName = QMetaEnum::fromType<QNetworkReply::NetworkError>().valueToKey(error);
 
     // The phone-login reply carries the login token, the captcha-rule reply
@@ -203,8 +219,9 @@ void LoginHttpBase::slot_serviceReplyFinish(QNetworkReply* reply)
         qDebug() << Q_FUNC_INFO << "statusCode:" << status << errorName << " url:" << url
                  << "reqdata:" << QString::fromUtf8(body);
 
+    const bool loginStep = isLoginStep(url);
     if (status != 200) {
-        if (url == g_strUrlPhoneLogin || url.contains(g_strUrlRoleIdentity) || url.contains(g_strUrlLoginCallback))
+        if (loginStep)
             setLoginStatus(status);
         if (status != 204) {
             handleErrorReplyData(status, url, body);
@@ -221,6 +238,9 @@ void LoginHttpBase::slot_serviceReplyFinish(QNetworkReply* reply)
 
     if (error != QNetworkReply::NoError) {
         qDebug() << "error:" << errorName;
+        // A body cut off after a good status ends the login as well.
+        if (loginStep)
+            setLoginStatus(status);
         emit signal_HttpBaseError(error);
     } else if (status == 200) {
         if (url == g_strUrlCaptchaRule)
@@ -254,8 +274,10 @@ void LoginHttpBase::slot_onSend_IdentifyCodeReply(QByteArray /*data*/)
 void LoginHttpBase::slot_loginReply(QByteArray data)
 {
     QVariantMap map;
-    if (!httpReadReply(data, map))
+    if (!httpReadReply(data, map)) {
+        endLoginUnread();
         return;
+    }
     const QVariantMap userInfo = map.value(QStringLiteral("user_info")).toMap();
     m_strUserId = userInfo.value(QStringLiteral("id")).toString();
     m_strNickName = userInfo.value(QStringLiteral("nickname")).toString();
@@ -263,6 +285,7 @@ void LoginHttpBase::slot_loginReply(QByteArray data)
     const QString token = map.value(QStringLiteral("auth")).toMap().value(QStringLiteral("token")).toString();
     m_strAuthorization = token;
     if (token.isEmpty()) {
+        setLoginStatus(200);
         setTip(QStringLiteral("token为空"));
         return;
     }
@@ -277,8 +300,10 @@ void LoginHttpBase::slot_loginReply(QByteArray data)
 void LoginHttpBase::slot_checkStuMessageReply(QByteArray data)
 {
     QVariantMap map;
-    if (!httpReadReply(data, map, Q_FUNC_INFO))
+    if (!httpReadReply(data, map, Q_FUNC_INFO)) {
+        endLoginUnread();
         return;
+    }
     const int code = map.value(QStringLiteral("code")).toInt();
     if (code != 200) {
         setLoginStatus(code);
@@ -294,13 +319,17 @@ void LoginHttpBase::slot_checkStuMessageReply(QByteArray data)
 void LoginHttpBase::slot_getUserRoleReply(QByteArray data)
 {
     QVariantMap map;
-    if (!httpReadReply(data, map, Q_FUNC_INFO))
+    if (!httpReadReply(data, map, Q_FUNC_INFO)) {
+        endLoginUnread();
         return;
+    }
     const int code = map.value(QStringLiteral("code")).toInt();
     const bool success = map.value(QStringLiteral("success")).toBool();
     setLoginStatus(code);
     if (code != 200 || !success) {
-        setTip(map.value(QStringLiteral("msg")).toString());
+        const QString message = map.value(QStringLiteral("msg")).toString();
+        // Without a message the student would see the button come back unexplained.
+        setTip(message.isEmpty() ? QStringLiteral("获取学生信息失败") : message);
         return;
     }
 

@@ -66,6 +66,11 @@ private:
     void initErrorCodeMap();
     void setTip(const QString& text);
     void setLoginStatus(int code);
+    // Replies of the steps started by the login button (phone login, login
+    // callback, role look-up): any failure of theirs gives the button back.
+    static bool isLoginStep(const QString& url);
+    // A login step answered 200 with a body that is no JSON.
+    void endLoginUnread();
     void sendJsonPost(const char* label, const QString& url, const QVariant& body, bool withTicket,
                       bool withAuthorization);
 

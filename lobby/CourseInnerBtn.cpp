@@ -77,7 +77,9 @@ void CourseInnerBtn::slot_click()
     HttpBase& http = kezApp::self()->m_httpBase;
     switch (m_nType) {
     case 0:
-        LobbyLook::openWebLink(m_lessonInfo.lessonPreview);
+        // A preview that did not open is not done: nothing is reported.
+        if (!LobbyLook::openWebLink(m_lessonInfo.lessonPreview))
+            break;
         http.postCoursePreviewInfo(m_lessonInfo.packageId, m_lessonInfo.id);
         QTimer::singleShot(3000, this, [this] { m_pActionBtn->setText(QStringLiteral("已完成")); });
         break;

@@ -156,10 +156,7 @@ void CourseListAllClassInfo::setCourseInfo(const QString& path, const QString& p
                                            const QString& dateText, const QString& timesText,
                                            const QString& progressText)
 {
-    if (!pictureUrl.isEmpty()) {
-        m_request.setUrl(QUrl(pictureUrl));
-        m_networkManager.get(m_request);
-    }
+    LobbyLook::sendPictureRequest(m_networkManager, m_request, pictureUrl);
     m_strPackageName = name;
     m_pNavLabel->setText(path);
     m_pNameLabel->setText(name);

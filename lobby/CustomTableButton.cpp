@@ -54,35 +54,38 @@ CustomTableButton::~CustomTableButton() = default;
 void CustomTableButton::slot_click()
 {
     kezApp* app = kezApp::self();
-    CourseListWidget* window = app->m_pCourseListWidget;
-    QString link;
     switch (m_nType) {
-    case 0: {
-        link = m_rowInfo.lessonPreview;
-        QTimer::singleShot(3000, this, [this] { m_pBtn->setText(QStringLiteral("已完成")); });
-        const QString packageId = window ? window->m_pAllCourseListWidget->m_strPackageId : QString();
-        app->m_httpBase.postCoursePreviewInfo(packageId, m_rowInfo.id);
-        const bool learned = window && window->m_pCourseListAllClassInfo->m_bStudiedTab;
-        QList<LessonRowInfo>& records = learned ? g_listLessonLearned : g_listLessonToLearn;
-        for (LessonRowInfo& record : records) {
-            if (record.rowIndex == m_rowInfo.rowIndex) {
-                record.lessonPreviewStatus = 1;
-                break;
-            }
-        }
+    case 0:
+        // A preview that did not open is not done: nothing is reported or marked.
+        if (LobbyLook::openWebLink(m_rowInfo.lessonPreview))
+            markPreviewDone();
         break;
-    }
     case 1:
-        link = m_rowInfo.lessonLecture;
+        LobbyLook::openWebLink(m_rowInfo.lessonLecture);
         break;
     case 2:
-        link = m_rowInfo.lessonExercise;
+        LobbyLook::openWebLink(m_rowInfo.lessonExercise);
         break;
     default:
         if (!m_rowInfo.lessonCreativityId.isEmpty())
             app->m_httpBase.getLessonCreativity_info(m_rowInfo.lessonCreativityId);
         break;
     }
-    if (!link.isEmpty())
-        LobbyLook::openWebLink(link);
+}
+
+void CustomTableButton::markPreviewDone()
+{
+    kezApp* app = kezApp::self();
+    CourseListWidget* window = app->m_pCourseListWidget;
+    QTimer::singleShot(3000, this, [this] { m_pBtn->setText(QStringLiteral("已完成")); });
+    const QString packageId = window ? window->m_pAllCourseListWidget->m_strPackageId : QString();
+    app->m_httpBase.postCoursePreviewInfo(packageId, m_rowInfo.id);
+    const bool learned = window && window->m_pCourseListAllClassInfo->m_bStudiedTab;
+    QList<LessonRowInfo>& records = learned ? g_listLessonLearned : g_listLessonToLearn;
+    for (LessonRowInfo& record : records) {
+        if (record.rowIndex == m_rowInfo.rowIndex) {
+            record.lessonPreviewStatus = 1;
+            break;
+        }
+    }
 }

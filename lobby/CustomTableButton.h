@@ -21,4 +21,9 @@ public:
 
 private slots:
     void slot_click();
+
+private:
+    // The preview was opened: report it, read done in 3 s, and mark the record
+    // so the row reads done when the page is built again.
+    void markPreviewDone();
 };

@@ -68,15 +68,42 @@ void applyPictureReply(QLabel* label, QNetworkReply* reply)
     label->setScaledContents(true);
 }
 
+QUrl webUrl(const QString& text)
+{
+    const QUrl url(text, QUrl::TolerantMode);
+    const QString scheme = url.scheme().toLower();
+    if (!url.isValid() || url.host().isEmpty()
+        || (scheme != QLatin1String("http") && scheme != QLatin1String("https")))
+        return QUrl();
+    return url;
+}
+
 bool openWebLink(const QString& link)
 {
-    const QUrl url(link, QUrl::StrictMode);
-    const QString scheme = url.scheme().toLower();
-    if (!url.isValid() || (scheme != QLatin1String("http") && scheme != QLatin1String("https"))) {
-        qDebug() << "link not opened, not http(s):" << link;
+    const QUrl url = webUrl(link);
+    if (url.isEmpty()) {
+        if (!link.isEmpty())
+            qDebug() << "link not opened, not http(s):" << link;
         return false;
     }
-    return QDesktopServices::openUrl(url);
+    if (!QDesktopServices::openUrl(url)) {
+        qDebug() << "link could not be opened:" << url.toString();
+        return false;
+    }
+    return true;
+}
+
+bool sendPictureRequest(QNetworkAccessManager& manager, QNetworkRequest& request, const QString& url)
+{
+    const QUrl address = webUrl(url);
+    if (address.isEmpty()) {
+        if (!url.isEmpty())
+            qDebug() << "picture not fetched, not http(s):" << url;
+        return false;
+    }
+    request.setUrl(address);
+    manager.get(request);
+    return true;
 }
 
 } // namespace LobbyLook

@@ -31,19 +31,26 @@ QWidget* pictureBox(QLabel* label, const QSize& pictureSize, QWidget* parent);
 // picture keeps the default picture. Deletes the reply.
 void applyPictureReply(QLabel* label, QNetworkReply* reply);
 
+// A backend address read as the browser would read it (tolerant: spaces and
+// the like are encoded); an empty QUrl unless it is http or https.
+QUrl webUrl(const QString& text);
+
 // Opens a backend link in the desktop's browser, only when it is http(s).
+// True only when the link was handed to the browser.
 bool openWebLink(const QString& link);
 
+// Sends a picture request on manager when url is an http(s) address; any
+// other address (a local file, a data: URL, ...) is never read.
+bool sendPictureRequest(QNetworkAccessManager& manager, QNetworkRequest& request, const QString& url);
+
 // Starts the picture fetch of owner (its slot_replyFinished gets the reply);
-// an empty URL sends nothing.
+// an empty or non-web URL sends nothing and the default picture stays.
 template <class Owner>
 void startPictureFetch(Owner* owner, QNetworkAccessManager& manager, QNetworkRequest& request, const QString& url)
 {
-    if (url.isEmpty())
-        return;
-    QObject::connect(&manager, &QNetworkAccessManager::finished, owner, &Owner::slot_replyFinished);
-    request.setUrl(QUrl(url));
-    manager.get(request);
+    // The reply is delivered later, through the event loop.
+    if (sendPictureRequest(manager, request, url))
+        QObject::connect(&manager, &QNetworkAccessManager::finished, owner, &Owner::slot_replyFinished);
 }
 
 } // namespace LobbyLook

@@ -130,6 +130,8 @@ LoginWidget::LoginWidget(QWidget* parent) : QWidget(parent)
         new QRegExpValidator(QRegExp(QStringLiteral("[0-9.]+$"), Qt::CaseSensitive), m_pPhoneEdit));
 
     m_pTipLabel = new QLabel(this);
+    // Tips carry the account service's own texts: never read them as rich text.
+    m_pTipLabel->setTextFormat(Qt::PlainText);
     m_pTipLabel->setFixedSize(396, 28);
     m_pTipLabel->setStyleSheet(QStringLiteral("QLabel{background:transparent;color:#DF5F3F;"
                                               "font-family:'Microsoft YaHei';font-size:16px;font-weight:450;}"));

@@ -26,6 +26,7 @@ public:
     void stopResendCountdown();
 
     QString tipText() const;
+    QLabel* tipLabel() const { return m_pTipLabel; }
     bool isCountingDown() const;
     QLineEdit* phoneEdit() const { return m_pPhoneEdit; }
     QLineEdit* codeEdit() const { return m_pCodeEdit; }

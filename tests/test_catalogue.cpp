@@ -1,14 +1,17 @@
 // The course catalogue against the local classroom service: the window's
 // navigation and panels, the pager, the package rows, the lesson cards and
 // their state buttons, the lesson table and the close confirmation.
+#include <QBuffer>
 #include <QButtonGroup>
 #include <QDesktopServices>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QLabel>
 #include <QListWidget>
+#include <QNetworkReply>
 #include <QPushButton>
 #include <QTableWidget>
+#include <QTemporaryDir>
 #include <QtTest>
 
 #include "ClassCourseWidget.h"
@@ -505,6 +508,9 @@ private slots:
         QTest::addColumn<bool>("opened");
         QTest::newRow("https") << QStringLiteral("https://example.invalid/lecture") << true;
         QTest::newRow("http") << QStringLiteral("http://127.0.0.1:1/lecture") << true;
+        // Read as the browser reads them: spaces and the like are encoded, not refused.
+        QTest::newRow("space") << QStringLiteral("https://example.invalid/lecture notes.pdf") << true;
+        QTest::newRow("pipe and braces") << QStringLiteral("https://example.invalid/l?pick=a|b&set={1}") << true;
         QTest::newRow("file") << QStringLiteral("file:///etc/passwd") << false;
         QTest::newRow("script") << QStringLiteral("javascript:alert(1)") << false;
         QTest::newRow("no scheme") << QStringLiteral("/usr/bin/xterm") << false;
@@ -562,6 +568,157 @@ private slots:
         QCOMPARE(report.value(QStringLiteral("prepare")).toInt(), 1);
         QTRY_COMPARE_WITH_TIMEOUT(tile.m_pActionBtn->text(), QStringLiteral("已完成"), 5000);
         QVERIFY(tile.m_pActionBtn->isEnabled());
+    }
+
+    void previewIsDoneOnlyWhenItOpened_data()
+    {
+        QTest::addColumn<QString>("link");
+        QTest::addColumn<bool>("browserRefuses");
+        QTest::addColumn<bool>("opened");
+        QTest::newRow("space") << QStringLiteral("https://example.invalid/pre view") << false << true;
+        QTest::newRow("pipe and braces") << QStringLiteral("https://example.invalid/p?pick=a|b&set={1}") << false
+                                         << true;
+        QTest::newRow("not a web link") << QStringLiteral("ftp://127.0.0.1/preview") << false << false;
+        QTest::newRow("browser refuses") << QStringLiteral("https://example.invalid/preview") << true << false;
+    }
+
+    // The card's tile and the table's cell alike: the report, the "已完成"
+    // and the table's record follow only a preview that really opened.
+    void previewIsDoneOnlyWhenItOpened()
+    {
+        QFETCH(QString, link);
+        QFETCH(bool, browserRefuses);
+        QFETCH(bool, opened);
+        const QString reportPath = QStringLiteral("/operation-admin/student-work/create");
+        LessonCardInfo card;
+        card.id = QStringLiteral("4101");
+        card.packageId = QStringLiteral("1001");
+        card.liveType = 2;
+        card.lessonPreview = link;
+        LessonRowInfo row;
+        row.id = QStringLiteral("4102");
+        row.rowIndex = QStringLiteral("1");
+        row.lessonPreview = link;
+        g_listLessonToLearn = {row};
+        CourseInnerBtn tile(0, QStringLiteral("课前预习"), card);
+        CustomTableButton cell(row, 0);
+        QCOMPARE(tile.m_pActionBtn->text(), QStringLiteral("去完成"));
+        QCOMPARE(cell.m_pBtn->text(), QStringLiteral("去完成"));
+
+        QNetworkAccessManager* lessonClient = kezApp::self()->m_httpBase.networkManager();
+        const int repliesBefore = lessonClient->findChildren<QNetworkReply*>().size();
+        // A handler without that slot: the desktop reports the link as not opened.
+        if (browserRefuses)
+            QDesktopServices::setUrlHandler(QStringLiteral("https"), &m_browser, "noSuchSlot");
+        QTest::mouseClick(tile.m_pActionBtn, Qt::LeftButton);
+        QTest::mouseClick(cell.m_pBtn, Qt::LeftButton);
+        QDesktopServices::setUrlHandler(QStringLiteral("https"), &m_browser, "open");
+
+        if (opened) {
+            QCOMPARE(m_browser.m_urls, (QList<QUrl>{QUrl(link), QUrl(link)}));
+            QTRY_COMPARE_WITH_TIMEOUT(tile.m_pActionBtn->text(), QStringLiteral("已完成"), 5000);
+            QTRY_COMPARE_WITH_TIMEOUT(cell.m_pBtn->text(), QStringLiteral("已完成"), 5000);
+            QCOMPARE(g_listLessonToLearn.first().lessonPreviewStatus, 1);
+            QTRY_COMPARE_WITH_TIMEOUT(m_service.requests(reportPath).size(), 2, 10000);
+            return;
+        }
+
+        QVERIFY(m_browser.m_urls.isEmpty());
+        // Nothing was sent: no request was even made.
+        QCOMPARE(lessonClient->findChildren<QNetworkReply*>().size(), repliesBefore);
+        // A preview that opens, clicked after them: once it reads done, any
+        // 3 s timer of the two above would have run as well.
+        card.lessonPreview = QStringLiteral("https://example.invalid/preview");
+        card.id = QStringLiteral("4103");
+        CourseInnerBtn control(0, QStringLiteral("课前预习"), card);
+        QTest::mouseClick(control.m_pActionBtn, Qt::LeftButton);
+        QTRY_COMPARE_WITH_TIMEOUT(control.m_pActionBtn->text(), QStringLiteral("已完成"), 5000);
+        QCOMPARE(tile.m_pActionBtn->text(), QStringLiteral("去完成"));
+        QCOMPARE(cell.m_pBtn->text(), QStringLiteral("去完成"));
+        QVERIFY(cell.m_pBtn->isEnabled());
+        QCOMPARE(g_listLessonToLearn.first().lessonPreviewStatus, 0);
+        const QJsonObject report = m_service.waitForReport(reportPath);
+        QCOMPARE(report.value(QStringLiteral("lessonInfoId")).toVariant().toString(), QStringLiteral("4103"));
+        QCOMPARE(m_service.requests(reportPath).size(), 1);
+    }
+
+    void picturesComeOnlyOverTheWeb_data()
+    {
+        QTest::addColumn<QString>("scheme");
+        QTest::addColumn<bool>("fetched");
+        QTest::newRow("local file") << QStringLiteral("file") << false;
+        QTest::newRow("data URL") << QStringLiteral("data") << false;
+        QTest::newRow("ftp") << QStringLiteral("ftp") << false;
+        QTest::newRow("http") << QStringLiteral("http") << true;
+    }
+
+    // Rows, cards, badges, the avatar, the lesson table's header and the
+    // homework window: a picture address that is not http(s) is never read,
+    // even when it names a real picture.
+    void picturesComeOnlyOverTheWeb()
+    {
+        QFETCH(QString, scheme);
+        QFETCH(bool, fetched);
+        QTemporaryDir dir;
+        QVERIFY(dir.isValid());
+        QImage red(8, 8, QImage::Format_ARGB32);
+        red.fill(Qt::red);
+        QByteArray png;
+        QBuffer buffer(&png);
+        QVERIFY(buffer.open(QIODevice::WriteOnly) && red.save(&buffer, "PNG"));
+        const QString file = dir.filePath(QStringLiteral("head.png"));
+        QVERIFY(red.save(file));
+        const QMap<QString, QString> urls{
+            {QStringLiteral("file"), QUrl::fromLocalFile(file).toString()},
+            {QStringLiteral("data"), QStringLiteral("data:image/png;base64,") + QString::fromLatin1(png.toBase64())},
+            {QStringLiteral("ftp"), QStringLiteral("ftp://127.0.0.1:1/head.png")},
+            {QStringLiteral("http"), m_service.baseUrl() + QStringLiteral("/media/head.png")}};
+        const QString url = urls.value(scheme);
+
+        CoursePackageInfo package;
+        package.lessonPackageUrl = url;
+        ClassCourseWidget packageRow(package);
+        LessonCardInfo lesson;
+        lesson.lessonPackageUrl = url;
+        CourseWidget lessonCard(lesson);
+        TeacherInfoWidget badge(url, QStringLiteral("王老师"), QStringLiteral("主讲老师"));
+        CourseListLeftWidget nav(url, QStringLiteral("李小明"));
+        CourseListAllClassInfo table;
+        table.setCourseInfo(QString(), url, QString(), QString(), QString(), QString());
+        LessonCreativityWidget homework;
+        homework.setData(1, url, QString());
+
+        const QImage packagePicture(QStringLiteral("./image/courseDefaultPic.png"));
+        const struct
+        {
+            const char* name;
+            const QLabel* label;
+            QNetworkAccessManager* manager;
+            QImage defaultPicture;
+        } sites[] = {
+            {"package row", &packageRow.m_picLabel, &packageRow.m_networkManager, packagePicture},
+            {"lesson card", &lessonCard.m_picLabel, &lessonCard.m_networkManager, packagePicture},
+            {"teacher badge", &badge.m_headLabel, &badge.m_networkManager,
+             QImage(QStringLiteral("./image/teacherInfoWidget_defaultHead.png"))},
+            {"avatar", nav.m_pHeadLabel, &nav.m_networkManager, QImage(QStringLiteral("./image/defaultHeadImg.png"))},
+            {"lesson table", table.m_pPicLabel, &table.m_networkManager, packagePicture},
+            {"homework", homework.m_pUi->pic_label, &homework.m_networkManager, QImage()},
+        };
+        const auto shown = [](const QLabel* label) {
+            return label->pixmap(Qt::ReturnByValue).toImage().convertToFormat(QImage::Format_ARGB32);
+        };
+        if (fetched) {
+            for (const auto& site : sites)
+                QTRY_VERIFY2_WITH_TIMEOUT(shown(site.label) != site.defaultPicture.convertToFormat(QImage::Format_ARGB32),
+                                          site.name, 10000);
+            return;
+        }
+        // Not requested at all: a request would be a reply owned by the manager from the start.
+        for (const auto& site : sites)
+            QVERIFY2(site.manager->findChildren<QNetworkReply*>().isEmpty(), site.name);
+        QCoreApplication::processEvents();
+        for (const auto& site : sites)
+            QVERIFY2(shown(site.label) == site.defaultPicture.convertToFormat(QImage::Format_ARGB32), site.name);
     }
 
     void closeAsksFirst()

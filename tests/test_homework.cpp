@@ -133,6 +133,8 @@ private slots:
         QTest::addColumn<bool>("opened");
         QTest::newRow("http") << "http://127.0.0.1/homework/1" << true;
         QTest::newRow("https") << "https://127.0.0.1/homework/1" << true;
+        QTest::newRow("space") << "https://127.0.0.1/homework/my work" << true;
+        QTest::newRow("pipe and braces") << "https://127.0.0.1/homework?pick=a|b&set={1}" << true;
         QTest::newRow("empty") << "" << false;
         QTest::newRow("javascript") << "javascript:alert(1)" << false;
         QTest::newRow("file") << "file:///etc/passwd" << false;

@@ -1,5 +1,8 @@
 #include <QJsonArray>
+#include <QLabel>
+#include <QLineEdit>
 #include <QPushButton>
+#include <QTimer>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QSignalSpy>
@@ -21,6 +24,8 @@ const QString kSendCodePath = QStringLiteral("/account/zorin/v3/web/accounts/cap
 const QString kLoginPath = QStringLiteral("/account/zorin/v3/web/accounts/phone/login/silence");
 const QString kCallbackPath = QStringLiteral("/operation-admin/client/login/callback");
 const QString kRolePath = QStringLiteral("/operation-admin/role-level/role-identity");
+// Server text that rich text would turn into a bold letter and a local file read.
+const QString kMarkup = QStringLiteral("<b>x</b><img src=\"file:///etc/passwd\">");
 } // namespace
 
 class SignInTest : public QObject
@@ -37,6 +42,8 @@ private slots:
     void emptyTicketSendsNoCode();
     void loginFailures_data();
     void loginFailures();
+    void serverTextIsShownLiterally_data();
+    void serverTextIsShownLiterally();
     void secondRoleReplyMakesNoSecondWindow();
 
 private:
@@ -155,35 +162,59 @@ void SignInTest::fullChain()
 
 void SignInTest::sendCodeReplies_data()
 {
+    QTest::addColumn<QString>("path");
     QTest::addColumn<QJsonObject>("fault");
+    QTest::addColumn<int>("replies");
     QTest::addColumn<QString>("tip");
     QTest::addColumn<bool>("counting");
 
-    QTest::newRow("204 starts the countdown") << QJsonObject() << "" << true;
-    QTest::newRow("200 instead of 204 does nothing") << QJsonObject{{"status", 200}, {"body", "{}"}} << "" << false;
-    QTest::newRow("A_5 on the SMS URL") << QJsonObject{{"status", 400}, {"body", R"({"error_code":"A_5"})"}}
+    QTest::newRow("204 starts the countdown") << kSendCodePath << QJsonObject() << 2 << "" << true;
+    QTest::newRow("200 instead of 204 does nothing")
+        << kSendCodePath << QJsonObject{{"status", 200}, {"body", "{}"}} << 2 << "" << false;
+    QTest::newRow("A_5 on the SMS URL") << kSendCodePath
+                                        << QJsonObject{{"status", 400}, {"body", R"({"error_code":"A_5"})"}} << 2
                                         << "手机号格式有误" << false;
-    QTest::newRow("known error code") << QJsonObject{{"status", 400}, {"body", R"({"error_code":"AC3_23"})"}}
+    QTest::newRow("known error code") << kSendCodePath
+                                      << QJsonObject{{"status", 400}, {"body", R"({"error_code":"AC3_23"})"}} << 2
                                       << "发送验证码过于频繁" << false;
-    QTest::newRow("description") << QJsonObject{{"status", 429}, {"body",
-        R"({"error_code":"X_1","catastrophe":{"error":{"description":"稍后再试"}}})"}} << "稍后再试" << false;
-    QTest::newRow("no code, no description") << QJsonObject{{"status", 500}, {"body", "{}"}} << "网络错误:500" << false;
-    QTest::newRow("empty body") << QJsonObject{{"status", 502}, {"body", ""}} << "网络异常，请检查网络" << false;
-    QTest::newRow("no status at all") << QJsonObject{{"drop", true}} << "网络异常，请检查网络" << false;
+    QTest::newRow("description") << kSendCodePath << QJsonObject{{"status", 429}, {"body",
+        R"({"error_code":"X_1","catastrophe":{"error":{"description":"稍后再试"}}})"}} << 2 << "稍后再试" << false;
+    QTest::newRow("no code, no description")
+        << kSendCodePath << QJsonObject{{"status", 500}, {"body", "{}"}} << 2 << "网络错误:500" << false;
+    QTest::newRow("empty body") << kSendCodePath << QJsonObject{{"status", 502}, {"body", ""}} << 2
+                                << "网络异常，请检查网络" << false;
+    QTest::newRow("no status at all") << kSendCodePath << QJsonObject{{"drop", true}} << 2 << "网络异常，请检查网络"
+                                      << false;
+    QTest::newRow("captcha rule refused")
+        << kCaptchaPath << QJsonObject{{"status", 400}, {"body", R"({"error_code":"AC3_24"})"}} << 1
+        << "不合法的pid" << false;
+    QTest::newRow("captcha rule dropped") << kCaptchaPath << QJsonObject{{"drop", true}} << 1
+                                          << "网络异常，请检查网络" << false;
+    QTest::newRow("captcha rule cut short") << kCaptchaPath << QJsonObject{{"drop_after", 5}} << 1 << "网络错误:2"
+                                            << false;
+    // Logged only: no code was sent and there is nothing to tell.
+    QTest::newRow("captcha rule not JSON") << kCaptchaPath << QJsonObject{{"status", 200}, {"body", "<html>"}} << 1
+                                           << "" << false;
 }
 
 void SignInTest::sendCodeReplies()
 {
+    QFETCH(QString, path);
     QFETCH(QJsonObject, fault);
+    QFETCH(int, replies);
     QFETCH(QString, tip);
     QFETCH(bool, counting);
     if (!fault.isEmpty())
-        this->fault(kSendCodePath, fault);
+        this->fault(path, fault);
+    m_pLogin->phoneEdit()->setText(kPhone);
     m_pLogin->startResendCountdown();
     m_pLogin->stopResendCountdown();
-    QVERIFY(sendCode());
+    QVERIFY(run([this] { QTest::mouseClick(m_pLogin->sendCodeButton(), Qt::LeftButton); }, replies));
     QCOMPARE(m_pLogin->tipText(), tip);
     QCOMPARE(m_pLogin->isCountingDown(), counting);
+    // Unless the code went out, the student can ask again at once.
+    QCOMPARE(m_pLogin->sendCodeButton()->isHidden(), counting);
+    QVERIFY(m_pLogin->sendCodeButton()->isEnabled());
 }
 
 void SignInTest::emptyTicketSendsNoCode()
@@ -203,27 +234,50 @@ void SignInTest::loginFailures_data()
     QTest::addColumn<QString>("tip");
     QTest::addColumn<QStringList>("notSent");
 
-    QTest::newRow("wrong code") << kLoginPath << QJsonObject() << 1 << "验证码输入错误"
-                                << QStringList{kCallbackPath};
+    const QJsonObject dropped{{"drop", true}};
+    // Status and headers come, the connection closes in the middle of the body.
+    const QJsonObject cutShort{{"drop_after", 10}};
+    const QJsonObject notJson{{"status", 200}, {"body", "<html>busy</html>"}};
+    const QStringList noCallback{kCallbackPath};
+    const QStringList noRole{kRolePath};
+
+    QTest::newRow("wrong code") << kLoginPath << QJsonObject() << 1 << "验证码输入错误" << noCallback;
     QTest::newRow("A_5 on the login URL falls through")
         << kLoginPath << QJsonObject{{"status", 400}, {"body", R"({"error_code":"A_5"})"}} << 1 << "网络错误:400"
-        << QStringList{kCallbackPath};
+        << noCallback;
+    QTest::newRow("login dropped") << kLoginPath << dropped << 1 << "网络异常，请检查网络" << noCallback;
+    QTest::newRow("login cut short") << kLoginPath << cutShort << 1 << "网络错误:2" << noCallback;
+    QTest::newRow("login not JSON") << kLoginPath << notJson << 1 << "网络异常，请检查网络" << noCallback;
     QTest::newRow("empty token") << kLoginPath
                                  << QJsonObject{{"status", 200}, {"body", R"({"user_info":{"id":"u"},"auth":{"token":""}})"}}
-                                 << 1 << "token为空" << QStringList{kCallbackPath};
+                                 << 1 << "token为空" << noCallback;
+    QTest::newRow("no auth") << kLoginPath << QJsonObject{{"status", 200}, {"body", R"({"user_info":{"id":"u"}})"}}
+                             << 1 << "token为空" << noCallback;
     QTest::newRow("callback code not 200") << kCallbackPath
                                            << QJsonObject{{"status", 200}, {"body", R"({"code":403})"}} << 2
-                                           << "获取学生信息失败" << QStringList{kRolePath};
+                                           << "获取学生信息失败" << noRole;
+    QTest::newRow("callback without code") << kCallbackPath << QJsonObject{{"status", 200}, {"body", "{}"}} << 2
+                                           << "获取学生信息失败" << noRole;
     QTest::newRow("callback HTTP 401") << kCallbackPath
                                        << QJsonObject{{"status", 401}, {"body", R"({"error_code":"AC3_16"})"}} << 2
-                                       << "非法操作" << QStringList{kRolePath};
+                                       << "非法操作" << noRole;
+    QTest::newRow("callback cut short") << kCallbackPath << cutShort << 2 << "网络错误:2" << noRole;
+    QTest::newRow("callback not JSON") << kCallbackPath << notJson << 2 << "网络异常，请检查网络" << noRole;
     QTest::newRow("role not success") << kRolePath
                                       << QJsonObject{{"status", 200}, {"body", R"({"code":200,"success":false,"msg":"角色未开通"})"}}
                                       << 3 << "角色未开通" << QStringList();
+    QTest::newRow("role failure without msg")
+        << kRolePath << QJsonObject{{"status", 200}, {"body", R"({"code":500,"success":false})"}} << 3
+        << "获取学生信息失败" << QStringList();
     QTest::newRow("role without role name")
         << kRolePath
         << QJsonObject{{"status", 200}, {"body", R"({"code":200,"success":true,"msg":"ok","data":{"id":1,"roleId":3,"roleName":""}})"}}
         << 3 << "strRoleName为空" << QStringList();
+    QTest::newRow("role HTTP 500") << kRolePath << QJsonObject{{"status", 500}, {"body", "{}"}} << 3
+                                   << "网络错误:500" << QStringList();
+    QTest::newRow("role dropped") << kRolePath << dropped << 3 << "网络异常，请检查网络" << QStringList();
+    QTest::newRow("role cut short") << kRolePath << cutShort << 3 << "网络错误:2" << QStringList();
+    QTest::newRow("role not JSON") << kRolePath << notJson << 3 << "网络异常，请检查网络" << QStringList();
 }
 
 void SignInTest::loginFailures()
@@ -237,17 +291,69 @@ void SignInTest::loginFailures()
     QVERIFY(sendCode());
     if (!fault.isEmpty())
         this->fault(path, fault);
-    const QString code = fault.isEmpty() ? QStringLiteral("000000") : QStringLiteral("123456");
-    m_pLogin->loginButton()->setEnabled(false);
-    QVERIFY(run([this, code] { login().phoneLogin(kPhone, code); }, replies));
-    QTest::qWait(0);
+    m_pLogin->phoneEdit()->setText(kPhone);
+    m_pLogin->codeEdit()->setText(fault.isEmpty() ? QStringLiteral("000000") : QStringLiteral("123456"));
+    QPushButton* button = m_pLogin->loginButton();
+    bool animating = false;
+    QVERIFY(run([button, &animating] {
+        QTest::mouseClick(button, Qt::LeftButton);
+        animating = !button->isEnabled() && button->text().startsWith(QStringLiteral("登录中"));
+    }, replies));
+    QVERIFY(animating);
     QCOMPARE(m_pLogin->tipText(), tip);
     for (const QString& unsent : notSent)
         QCOMPARE(requests(unsent).size(), 0);
     QVERIFY(m_pLogin->isVisible());
     QVERIFY(!kezApp::self()->m_pCourseListWidget);
-    // The login animation ends on every failure but the empty token.
-    QCOMPARE(m_pLogin->loginButton()->isEnabled(), tip != QStringLiteral("token为空"));
+
+    // Whatever failed, the animation is over and the student can try again.
+    QCOMPARE(button->text(), QStringLiteral("登录"));
+    QVERIFY(button->isEnabled());
+    m_pLogin->stopResendCountdown();
+    for (const QTimer* timer : m_pLogin->findChildren<QTimer*>())
+        QVERIFY(!timer->isActive());
+}
+
+void SignInTest::serverTextIsShownLiterally_data()
+{
+    QTest::addColumn<QString>("path");
+    QTest::addColumn<QJsonObject>("fault");
+    QTest::addColumn<int>("replies");
+
+    QJsonObject role{{"code", 403}, {"success", false}, {"msg", kMarkup}};
+    QJsonObject error{{"error_code", "X_9"},
+                      {"catastrophe", QJsonObject{{"error", QJsonObject{{"description", kMarkup}}}}}};
+    QTest::newRow("role msg") << kRolePath
+                              << QJsonObject{{"status", 200},
+                                             {"body", QString::fromUtf8(QJsonDocument(role).toJson())}}
+                              << 3;
+    QTest::newRow("error description") << kLoginPath
+                                       << QJsonObject{{"status", 400},
+                                                      {"body", QString::fromUtf8(QJsonDocument(error).toJson())}}
+                                       << 1;
+}
+
+void SignInTest::serverTextIsShownLiterally()
+{
+    QFETCH(QString, path);
+    QFETCH(QJsonObject, fault);
+    QFETCH(int, replies);
+
+    QVERIFY(sendCode());
+    this->fault(path, fault);
+    QVERIFY(run([this] { login().phoneLogin(kPhone, QStringLiteral("123456")); }, replies));
+    QLabel* label = m_pLogin->tipLabel();
+    QCOMPARE(label->text(), kMarkup);
+    // Shown as written, tags and all, as a plain-text label of the same look
+    // paints it; read as rich text it would be a bold "x" and a file picture.
+    QLabel written(label->parentWidget());
+    written.setTextFormat(Qt::PlainText);
+    written.setStyleSheet(label->styleSheet());
+    written.setFixedSize(label->size());
+    written.setAlignment(label->alignment());
+    written.setText(kMarkup);
+    written.show();
+    QCOMPARE(label->grab().toImage(), written.grab().toImage());
 }
 
 void SignInTest::secondRoleReplyMakesNoSecondWindow()
@@ -266,5 +372,6 @@ void SignInTest::secondRoleReplyMakesNoSecondWindow()
     QCOMPARE(courseWindows, 1);
 }
 
-KEZ_TEST_MAIN_WITH_APP(SignInTest)
+// A login click remembers the phone number in the ini store: run from a copy.
+KEZ_TEST_MAIN_WITH_APP_IN_OWN_FOLDER(SignInTest, "KEZ_SIGNIN_OWN_FOLDER")
 #include "test_signin.moc"
