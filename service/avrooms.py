@@ -10,7 +10,9 @@ import json
 import os
 import time
 
-from aiohttp import WSMsgType, web
+from aiohttp import web
+
+import wire
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 
@@ -20,20 +22,7 @@ def html_page(name):
     with open(os.path.join(HERE, name), encoding="utf-8") as f:
         return web.Response(text=f.read(), content_type="text/html", charset="utf-8")
 NOT_IN_ROOM = 1002001  # a barrage from a socket that has not joined that room
-
-
-async def json_objects(ws):
-    """The JSON objects that arrive as text frames on ws, with their text;
-    anything else is skipped."""
-    async for msg in ws:
-        if msg.type != WSMsgType.TEXT:
-            continue
-        try:
-            data = json.loads(msg.data)
-        except ValueError:
-            continue
-        if isinstance(data, dict):
-            yield msg.data, data
+MAX_HOLD_MS = 24 * 3600 * 1000
 
 
 class Peer:
@@ -47,10 +36,7 @@ class Peer:
         self.user_name = user_name
 
     async def send(self, message):
-        try:
-            await self.ws.send_str(json.dumps(message, ensure_ascii=False))
-        except (ConnectionError, RuntimeError):
-            pass  # gone; its own handler cleans up
+        return await wire.send(self.ws, message, self.transport)
 
 
 class AvRooms:
@@ -76,10 +62,7 @@ class AvRooms:
                              "body": text})
 
     async def broadcast(self, room_id, message, skip=None):
-        peers = [p for p in self.room(room_id)["peers"] if p is not skip]
-        for peer in peers:
-            await peer.send(message)
-        return len(peers)
+        return await wire.send_all([p for p in self.room(room_id)["peers"] if p is not skip], message)
 
     def leave(self, peer):
         if peer and peer in self.room(peer.room)["peers"]:
@@ -91,20 +74,23 @@ class AvRooms:
 
     # ------------------------------------------------------------ the kit's socket
     async def kit_socket(self, request):
-        ws = web.WebSocketResponse()
+        ws = web.WebSocketResponse(max_msg_size=wire.MAX_MESSAGE)
         await ws.prepare(request)
         peer = None
         try:
-            async for text, data in json_objects(ws):
+            async for text, data in wire.messages(ws, request.transport):
                 kind = data.get("type")
                 if kind == "login":
                     self.record(text)
+                    fields = [data.get(k, "") for k in ("room", "userId", "userName")]
+                    if not all(isinstance(f, str) for f in fields):
+                        await wire.send_error(ws, "room, userId and userName are texts", request.transport)
+                        continue
                     self.leave(peer)
-                    room_id = str(data.get("room", ""))
+                    room_id = fields[0]
                     if self.room(room_id)["holdUntil"] > time.monotonic():
                         break  # the room is "unreachable": the kit keeps retrying
-                    peer = Peer(ws, request.transport, room_id, str(data.get("userId", "")),
-                                str(data.get("userName", "")))
+                    peer = Peer(ws, request.transport, room_id, fields[1], fields[2])
                     self.room(room_id)["peers"].append(peer)
                     await peer.send({"type": "loginReply", "room": room_id,
                                      "streams": list(self.room(room_id)["streams"])})
@@ -114,26 +100,25 @@ class AvRooms:
                     peer = None
                 elif kind == "barrage":
                     self.record(text)
-                    await self.kit_barrage(ws, peer, data)
+                    await self.kit_barrage(ws, request.transport, peer, data)
         finally:
             self.leave(peer)
         return ws
 
-    async def kit_barrage(self, ws, peer, data):
+    async def kit_barrage(self, ws, transport, peer, data):
         reply = {"type": "barrageReply", "seq": data.get("seq"), "errorCode": NOT_IN_ROOM, "messageId": ""}
         if peer and data.get("room") == peer.room and isinstance(data.get("message"), str):
             item = self.barrage_item(data["message"], peer.user_id, peer.user_name)
             reply.update(errorCode=0, messageId=item["messageId"])
             await self.broadcast(peer.room, {"type": "barrage", "room": peer.room, "messages": [item]}, skip=peer)
-        await ws.send_str(json.dumps(reply, ensure_ascii=False))
+        await wire.send(ws, reply, transport)
 
     # ------------------------------------------------------------ teacher controls
     async def body(self, request):
         try:
-            text = (await request.read()).decode("utf-8")
-            data = json.loads(text) if text.strip() else {}
-        except ValueError:
-            raise web.HTTPBadRequest(text=json.dumps({"error": "the body is not JSON"}),
+            data = await wire.read_json(request, empty={})
+        except wire.BadJson as error:
+            raise web.HTTPBadRequest(text=json.dumps({"error": "the body is not JSON: %s" % error}),
                                      content_type="application/json")
         if not isinstance(data, dict):
             raise web.HTTPBadRequest(text=json.dumps({"error": "the body is not an object"}),
@@ -191,10 +176,10 @@ class AvRooms:
     async def barrage(self, request):
         room_id = request.match_info["room"]
         data = await self.body(request)
-        if not isinstance(data.get("message"), str):
-            return self.refuse("a barrage needs a message")
-        item = self.barrage_item(data["message"], str(data.get("userId", "teacher")),
-                                 str(data.get("userName", "老师")))
+        sender = data.get("userId", "teacher"), data.get("userName", "老师")
+        if not isinstance(data.get("message"), str) or not all(isinstance(s, str) for s in sender):
+            return self.refuse("a barrage needs a message; userId and userName are texts")
+        item = self.barrage_item(data["message"], *sender)
         count = await self.broadcast(room_id, {"type": "barrage", "room": room_id, "messages": [item]})
         return web.json_response({"messageId": item["messageId"], "students": count})
 
@@ -216,8 +201,8 @@ class AvRooms:
         room_id = request.match_info["room"]
         data = await self.body(request)
         hold = data.get("holdMs", 0)
-        if not isinstance(hold, int) or hold < 0:
-            return self.refuse("holdMs must be a non-negative integer")
+        if type(hold) is not int or not 0 <= hold <= MAX_HOLD_MS:
+            return self.refuse("holdMs must be an integer from 0 to %d" % MAX_HOLD_MS)
         room = self.room(room_id)
         room["holdUntil"] = time.monotonic() + hold / 1000.0
         peers = list(room["peers"])

@@ -17,6 +17,7 @@ import functools
 import hashlib
 import json
 import os
+import re
 import secrets
 import struct
 import sys
@@ -31,7 +32,8 @@ except ImportError:  # a non-Debian python3 first on PATH: use Debian's
 
 from avrooms import AvRooms, html_page
 from imrooms import ImRooms
-from recordings import Recordings
+from recordings import Recordings, segment_names
+from wire import BadJson, read_json
 
 JOURNAL_LIMIT = 50000
 HERE = os.path.dirname(os.path.abspath(__file__))
@@ -118,8 +120,65 @@ def file_bytes(name, size):
     return bytes(out[:size])
 
 
-def envelope(data, code=200, success=True, msg="ok"):
-    return web.json_response({"code": code, "success": success, "msg": msg, "data": data})
+def drop(request):
+    """Ends this request by closing its connection, as a broken network would."""
+    request.transport.close()
+    raise asyncio.CancelledError()
+
+
+async def cut_short(request, data, limit, status=200, content_type="application/octet-stream", headers=None):
+    """Sends the status and headers with data's full length, then only the
+    first limit bytes, and closes: a body cut off mid-way."""
+    stream = web.StreamResponse(status=status, headers=headers)
+    stream.content_length = len(data)
+    stream.content_type = content_type
+    await stream.prepare(request)
+    if limit:
+        await stream.write(data[:limit])
+    drop(request)
+
+
+def byte_range(header, size):
+    """(first, last) byte of a "bytes=first-[last]" header within size, or None."""
+    match = re.fullmatch(r"bytes=(\d{1,18})-(\d{0,18})", header.strip())
+    if not match:
+        return None
+    first = int(match.group(1))
+    last = min(int(match.group(2)), size - 1) if match.group(2) else size - 1
+    return (first, last) if first <= last else None
+
+
+# What a fault may hold: type, and the range for numbers.
+FAULT_FIELDS = {"path": (str, None), "method": (str, None), "times": (int, (-1, 1000000)),
+                "delay_ms": (int, (0, 600000)), "hang": (bool, None), "drop": (bool, None),
+                "drop_after": (int, (0, 1 << 40)), "status": (int, (200, 599)), "body": (str, None)}
+
+
+def fault_error(fault):
+    """Why fault cannot be taken, or None."""
+    if not isinstance(fault, dict):
+        return "a fault is a JSON object"
+    for key, value in fault.items():
+        if key not in FAULT_FIELDS:
+            return "unknown fault field " + key
+        kind, bounds = FAULT_FIELDS[key]
+        # type() and not isinstance(): true is no count.
+        if type(value) is not kind or (bounds and not bounds[0] <= value <= bounds[1]):
+            return "%s must be %s%s" % (key, kind.__name__, " in %d..%d" % bounds if bounds else "")
+    if not fault.get("path", "").startswith("/"):
+        return "a fault needs a path starting with /"
+    if not fault.get("method", "GET").isalpha():
+        return "method must be an HTTP method"
+    return None
+
+
+def envelope(data, code=200, success=True, msg="ok", status=200):
+    return web.json_response({"code": code, "success": success, "msg": msg, "data": data}, status=status)
+
+
+def bad_body():
+    """A body the backend cannot read: refused before any business check."""
+    return envelope(None, 400, False, "参数错误", status=400)
 
 
 def account_error(status, error_code, description=""):
@@ -140,7 +199,8 @@ class Service:
         self.today = datetime.date.today()
         self.av = AvRooms(fixture, self.journal)
         self.im = ImRooms(self.journal)
-        self.recordings = Recordings()
+        self.recordings = Recordings(
+            {n for p in fixture["packages"] for l in p["lessons"] if l["liveType"] == 2 for n in segment_names(l["id"])})
         self.work_count = 0
 
     # ------------------------------------------------------------ fixture views
@@ -165,7 +225,7 @@ class Service:
     def mix_urls(self, request, lesson):
         if lesson["liveType"] != 2:
             return ""
-        return json.dumps(["%s/media/recording-%s-%d.webm" % (self.base(request), lesson["id"], i) for i in (1, 2)])
+        return json.dumps(["%s/media/%s" % (self.base(request), name) for name in segment_names(lesson["id"])])
 
     def lesson_common(self, request, pkg, lesson):
         return {
@@ -197,15 +257,13 @@ class Service:
     async def json_body(self, request):
         if request.headers.get("Content-Type", "").split(";")[0].strip() != "application/json":
             return None
-        try:
-            return json.loads((await request.read()).decode("utf-8"))
-        except ValueError:
-            return None
+        return await self.test_body(request)
 
     # ------------------------------------------------------------ account service
     async def captcha_rule(self, request):
         body = await self.json_body(request)
-        if not isinstance(body, dict) or not body.get("identity") or not isinstance(body.get("timestamp"), int):
+        if (not isinstance(body, dict) or not isinstance(body.get("identity"), str) or not body["identity"]
+                or type(body.get("timestamp")) is not int):
             return account_error(400, "A_1", "参数错误")
         if body.get("pid") != self.fx["pid"]:
             return account_error(400, "AC3_24")
@@ -232,7 +290,8 @@ class Service:
         if not self.ticket_ok(request):
             return account_error(400, "A_7", "图形验证已失效，请重试")
         body = await self.json_body(request)
-        if not isinstance(body, dict):
+        if not isinstance(body, dict) or not all(isinstance(body.get(k, ""), str)
+                                                 for k in ("pid", "phone_number", "captcha")):
             return account_error(400, "A_1", "参数错误")
         if body.get("pid") != self.fx["pid"]:
             return account_error(400, "AC3_24")
@@ -252,8 +311,12 @@ class Service:
 
     async def cookie_info(self, request):
         body = await self.json_body(request)
-        token = body.get("token", "") if isinstance(body, dict) else ""
-        if isinstance(token, str) and token.startswith("Bearer "):
+        if not isinstance(body, dict):
+            return account_error(400, "A_1", "参数错误")
+        token = body.get("token", "")
+        if not isinstance(token, str):
+            return account_error(400, "A_1", "参数错误")
+        if token.startswith("Bearer "):
             token = token[len("Bearer "):]
         if token not in self.tokens:
             return account_error(401, "AC3_16")
@@ -268,7 +331,7 @@ class Service:
         body = await self.json_body(request)
         if not (isinstance(body, list) and len(body) == 1 and isinstance(body[0], dict)
                 and {"nickName", "phone", "userId"} <= set(body[0])):
-            return envelope(None, 400, False, "参数错误")
+            return bad_body()
         return envelope(None)
 
     async def role_identity(self, request):
@@ -412,19 +475,30 @@ class Service:
             return self.refuse()
         body = await self.json_body(request)
         if body is None:
-            return envelope(None, 400, False, "参数错误")
+            return bad_body()
         return envelope(None)
 
     # ------------------------------------------------------------ pictures and files
     async def media_file(self, request):
         name = request.match_info["name"]
         if name.endswith(".png"):
-            return web.Response(body=png_bytes(name), content_type="image/png")
-        if name.endswith(".webm"):
-            path = await self.recordings.path(name)
-            if path:
-                return web.FileResponse(path, headers={"Content-Type": "video/webm"})
-        return web.Response(status=404)
+            # Drawing takes a good part of a second: not on the loop that serves everyone.
+            body = await asyncio.get_running_loop().run_in_executor(None, png_bytes, name)
+            return web.Response(body=body, content_type="image/png")
+        path = await self.recordings.path(name)
+        if not path:
+            return web.Response(status=404)
+        if "drop_after" in request:
+            with open(path, "rb") as f:
+                data = f.read()
+            status, headers = 200, {"Accept-Ranges": "bytes"}
+            span = byte_range(request.headers.get("Range", ""), len(data))
+            if span:
+                status = 206
+                headers["Content-Range"] = "bytes %d-%d/%d" % (span[0], span[1], len(data))
+                data = data[span[0]:span[1] + 1]
+            await cut_short(request, data, request["drop_after"], status, "video/webm", headers)
+        return web.FileResponse(path, headers={"Content-Type": "video/webm"})
 
     async def download(self, request):
         data = self.file_content(request.match_info["name"])
@@ -435,9 +509,12 @@ class Service:
             response.enable_chunked_encoding()
             response.content_type = "application/octet-stream"
             await response.prepare(request)
-            for i in range(0, len(data), 16384):
-                await response.write(data[i:i + 16384])
+            end = min(request.get("drop_after", len(data)), len(data))
+            for i in range(0, end, 16384):
+                await response.write(data[i:min(i + 16384, end)])
                 await asyncio.sleep(0)
+            if "drop_after" in request:
+                drop(request)  # without the last chunk: the body stays unfinished
             await response.write_eof()
             return response
         return web.Response(body=data, content_type="application/octet-stream")
@@ -466,9 +543,15 @@ class Service:
     # ------------------------------------------------------------ test controls
     async def set_version(self, request):
         body = await self.json_body(request)
-        if not isinstance(body, dict) or not isinstance(body.get("fileTexts", {}), dict):
+        if not isinstance(body, dict):
             return web.json_response({"error": "a JSON object is needed"}, status=400)
-        self.file_texts = {k: str(v).encode("utf-8") for k, v in body.pop("fileTexts", {}).items()}
+        texts = body.pop("fileTexts", {})
+        if not isinstance(texts, dict) or not all(isinstance(v, str) for v in texts.values()):
+            return web.json_response({"error": "fileTexts maps file names to texts"}, status=400)
+        # The service itself reads these two; the other keys go to the client as they are.
+        if not all(isinstance(body.get(k, ""), str) for k in ("file", "fileMd5")):
+            return web.json_response({"error": "file and fileMd5 are texts"}, status=400)
+        self.file_texts = {k: v.encode("utf-8") for k, v in texts.items()}
         self.fx["version"] = dict(self.default_version, **body)
         return web.json_response({"ok": True})
 
@@ -481,8 +564,9 @@ class Service:
 
     async def add_fault(self, request):
         fault = await self.test_body(request)
-        if not isinstance(fault, dict) or not fault.get("path"):
-            return web.json_response({"error": "a fault needs a path"}, status=400)
+        error = fault_error(fault)
+        if error:
+            return web.json_response({"error": error}, status=400)
         fault.setdefault("times", -1)
         self.faults.append(fault)
         return web.json_response({"ok": True})
@@ -502,9 +586,10 @@ class Service:
         return web.json_response(self.login_reply(request, student))
 
     async def test_body(self, request):
+        """The body's JSON value, or None when it is not JSON this service takes."""
         try:
-            return json.loads((await request.read()).decode("utf-8"))
-        except ValueError:
+            return await read_json(request)
+        except BadJson:
             return None
 
     def take_fault(self, request):
@@ -538,19 +623,13 @@ class Service:
             if fault.get("hang"):
                 await asyncio.Event().wait()  # cancelled when the client goes away
             if fault.get("drop"):
-                request.transport.close()
-                raise asyncio.CancelledError()
+                drop(request)
             if "drop_after" in fault:
+                # Streamed routes cut their own bodies; the rest are cut here.
+                request["drop_after"] = fault["drop_after"]
                 response = await handler(request)
                 data = response.body if isinstance(response.body, (bytes, bytearray)) else b""
-                stream = web.StreamResponse(status=response.status)
-                stream.content_length = len(data)
-                stream.content_type = response.content_type
-                await stream.prepare(request)
-                await stream.write(data[:fault["drop_after"]])
-                await asyncio.sleep(0.05)
-                request.transport.close()
-                raise asyncio.CancelledError()
+                await cut_short(request, data, fault["drop_after"], response.status, response.content_type)
             if "status" in fault or "body" in fault:
                 return web.Response(status=fault.get("status", 200), text=fault.get("body", ""),
                                     content_type="application/json")

@@ -13,20 +13,22 @@ import uuid as uuidlib
 
 from aiohttp import web
 
-from avrooms import html_page, json_objects
+import wire
+from avrooms import html_page
+
+# The fields of the page's messages that are texts whenever they are there.
+TEXT_FIELDS = ("user", "roomId", "toID", "msg", "chatType")
 
 
 class ImPeer:
-    def __init__(self, ws, user):
+    def __init__(self, ws, transport, user):
         self.ws = ws
+        self.transport = transport
         self.user = user
         self.rooms = set()
 
     async def send(self, message):
-        try:
-            await self.ws.send_str(json.dumps(message, ensure_ascii=False))
-        except (ConnectionError, RuntimeError):
-            pass
+        return await wire.send(self.ws, message, self.transport)
 
 
 def chat_item(sender, to, data, ext):
@@ -49,18 +51,15 @@ class ImRooms:
                              "body": json.dumps(shown, ensure_ascii=False)})
 
     async def to_room(self, room_id, message, skip=None):
-        peers = [p for p in self.peers if room_id in p.rooms and p is not skip]
-        for peer in peers:
-            await peer.send(message)
-        return len(peers)
+        return await wire.send_all([p for p in self.peers if room_id in p.rooms and p is not skip], message)
 
     # ------------------------------------------------------------ the page's socket
     async def socket(self, request):
-        ws = web.WebSocketResponse()
+        ws = web.WebSocketResponse(max_msg_size=wire.MAX_MESSAGE)
         await ws.prepare(request)
-        peer = ImPeer(ws, "")
+        peer = ImPeer(ws, request.transport, "")
         try:
-            async for _, data in json_objects(ws):
+            async for _, data in wire.messages(ws, request.transport):
                 self.record(data)
                 await self.handle(peer, data)
         finally:
@@ -69,6 +68,9 @@ class ImRooms:
         return ws
 
     async def handle(self, peer, data):
+        if not all(isinstance(data.get(k, ""), str) for k in TEXT_FIELDS):
+            await wire.send_error(peer.ws, "%s are texts" % ", ".join(TEXT_FIELDS), peer.transport)
+            return
         kind = data.get("type")
         room_id = str(data.get("roomId", ""))
         if kind == "login":
@@ -97,8 +99,7 @@ class ImRooms:
                 self.messages.setdefault(to, []).append({"from": peer.user, "msg": item["msg"]["data"], "ext": ext})
                 await self.to_room(to, item, skip=peer)
             elif data.get("chatType") == "singleChat":
-                for other in [p for p in self.peers if p.user == to]:
-                    await other.send(item)
+                await wire.send_all([p for p in self.peers if p.user == to], item)
         elif kind == "logout":
             if peer in self.peers:
                 self.peers.remove(peer)
@@ -146,19 +147,23 @@ class ImRooms:
 
     # ------------------------------------------------------------ teacher calls
     @staticmethod
-    async def body(request):
+    async def body(request, texts):
+        """The JSON object of a teacher call, or None when it is not one or
+        one of the named fields is there and not a text."""
         try:
-            data = json.loads((await request.read()).decode("utf-8") or "{}")
-        except ValueError:
-            data = None
-        return data if isinstance(data, dict) else None
+            data = await wire.read_json(request, empty={})
+        except wire.BadJson:
+            return None
+        if not isinstance(data, dict) or not all(isinstance(data.get(k, ""), str) for k in texts):
+            return None
+        return data
 
     async def teacher_text(self, request):
         """{"from", "nickname", "msg"}: a chat text into the room."""
         room_id = request.match_info["room"]
-        data = await self.body(request)
-        if data is None or not isinstance(data.get("msg"), str):
-            return web.json_response({"error": "a text needs msg"}, status=400)
+        data = await self.body(request, ("from", "nickname", "msg"))
+        if data is None or "msg" not in data:
+            return web.json_response({"error": "a text needs msg; from and nickname are texts"}, status=400)
         ext = {"nickname": str(data.get("nickname", "老师")), "msgType": "text"}
         count = await self.to_room(room_id, chat_item(str(data.get("from", "teacher")), room_id, data["msg"], ext))
         return web.json_response({"students": count})
@@ -166,10 +171,11 @@ class ImRooms:
     async def teacher_file(self, request):
         """{"from", "nickname", "fileName", "text"}: stores the file and announces it in the room."""
         room_id = request.match_info["room"]
-        data = await self.body(request)
-        if data is None or not isinstance(data.get("fileName"), str):
-            return web.json_response({"error": "a file needs fileName"}, status=400)
-        raw = str(data.get("text", "")).encode("utf-8")
+        data = await self.body(request, ("from", "nickname", "fileName", "text"))
+        if data is None or "fileName" not in data:
+            return web.json_response({"error": "a file needs fileName; from, nickname and text are texts"},
+                                     status=400)
+        raw = data.get("text", "").encode("utf-8")
         key = self.store(data["fileName"], raw)
         ext = {"nickname": str(data.get("nickname", "老师")), "msgType": "file", "fileName": data["fileName"],
                "fileSize": str(len(raw)), "uuid": key}

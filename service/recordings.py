@@ -1,6 +1,8 @@
 """Recorded-lesson segments for the lessons' "mixUrl" lists: short VP8/WebM
 videos made with GStreamer's gst-launch-1.0 on first request and kept in a
-cache folder under the system's temporary folder (same name, same video)."""
+cache folder under the system's temporary folder (same name, same video).
+Only the fixture's recorded lessons have segments, so no request can start
+GStreamer or fill the folder with a name of its own."""
 import asyncio
 import os
 import re
@@ -12,22 +14,29 @@ NAME = re.compile(r"^recording-(\d{1,12})-(\d{1,3})\.webm$")
 PATTERNS = ["smpte", "ball", "pinwheel", "gradient", "spokes", "zone-plate"]
 SECONDS = 10
 FPS = 15
+SEGMENTS = 2  # per recorded lesson
+
+
+def segment_names(lesson_id):
+    """The file names of a recorded lesson's segments, in playing order."""
+    return ["recording-%s-%d.webm" % (lesson_id, n) for n in range(1, SEGMENTS + 1)]
 
 
 class Recordings:
-    def __init__(self):
+    def __init__(self, names):
         self.folder = os.path.join(tempfile.gettempdir(), "kez-recordings")
-        self.locks = {}
+        self.names = frozenset(names)
+        self.locks = {name: asyncio.Lock() for name in self.names}
 
     async def path(self, name):
-        """The file for a segment name, made if missing; None for another
-        name or when GStreamer is not there or fails."""
+        """The file for a segment name, made if missing; None for a name not
+        in names or when GStreamer is not there or fails."""
         match = NAME.match(name)
         gst = shutil.which("gst-launch-1.0")
-        if not match or not gst:
+        if name not in self.names or not match or not gst:
             return None
         target = os.path.join(self.folder, name)
-        async with self.locks.setdefault(name, asyncio.Lock()):
+        async with self.locks[name]:
             if os.path.isfile(target):
                 return target
             os.makedirs(self.folder, exist_ok=True)

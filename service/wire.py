@@ -1,0 +1,140 @@
+"""JSON in and out of the service, safe against hostile peers.
+
+Every route and socket reads JSON through loads() / read_json() / messages():
+they refuse text nested deeper than MAX_DEPTH, numbers that do not fit a
+float and strings that cannot be sent on as UTF-8 (lone surrogates), so no
+handler meets a RecursionError or fails later while answering. Sends go
+through send(), which never raises: one peer that is gone, stalls or cannot
+take a message must not stop a broadcast to the others.
+"""
+import asyncio
+import json
+import math
+import re
+
+from aiohttp import WSMsgType
+
+MAX_DEPTH = 64
+# The most a socket message may hold, as for an HTTP body: a larger one closes that socket.
+MAX_MESSAGE = 1 << 20
+# A peer that does not read its socket for this long is cut off, so a
+# broadcast never waits on it for longer.
+SEND_TIMEOUT = 5.0
+# Both the JSON escape and the raw code point: either may carry a lone surrogate.
+SURROGATE = re.compile(r"\\u[dD][89abcdefABCDEF]|[\ud800-\udfff]")
+
+
+class BadJson(ValueError):
+    """The text is not JSON this service takes."""
+
+
+def _refuse_constant(name):
+    raise BadJson("%s is not a JSON number" % name)
+
+
+def _finite_float(text):
+    value = float(text)
+    if not math.isfinite(value):
+        raise BadJson("the number %s is out of range" % text[:20])
+    return value
+
+
+def _too_deep(value):
+    """Whether value nests deeper than MAX_DEPTH; one level at a time, without recursion."""
+    level = [value]
+    for _ in range(MAX_DEPTH):
+        below = []
+        for item in level:
+            if item.__class__ is dict:
+                item = item.values()
+            elif item.__class__ is not list:
+                continue
+            below += [child for child in item if child.__class__ is dict or child.__class__ is list]
+        if not below:
+            return False
+        level = below
+    return True
+
+
+def loads(data):
+    """The JSON value in data (str, or bytes as UTF-8); raises BadJson."""
+    if isinstance(data, (bytes, bytearray)):
+        try:
+            data = data.decode("utf-8")
+        except UnicodeDecodeError:
+            raise BadJson("the text is not UTF-8") from None
+    try:
+        value = json.loads(data, parse_constant=_refuse_constant, parse_float=_finite_float)
+    except RecursionError:
+        raise BadJson("nested too deep") from None
+    except BadJson:
+        raise
+    except ValueError as error:  # also ints longer than Python converts
+        raise BadJson(str(error)) from None
+    # Fewer brackets than the limit cannot nest past it: skip the walk.
+    if data.count("[") + data.count("{") > MAX_DEPTH and _too_deep(value):
+        raise BadJson("nested deeper than %d" % MAX_DEPTH)
+    if SURROGATE.search(data):
+        try:
+            json.dumps(value, ensure_ascii=False).encode("utf-8")
+        except UnicodeEncodeError:
+            raise BadJson("a string is not valid Unicode") from None
+    return value
+
+
+_EMPTY = object()
+
+
+async def read_json(request, empty=_EMPTY):
+    """The request body's JSON value; empty (when given) for a blank body.
+    Raises BadJson."""
+    raw = await request.read()
+    if empty is not _EMPTY and not raw.strip():
+        return empty
+    return loads(raw)
+
+
+async def send(ws, message, transport=None):
+    """Sends message as JSON text; False when this peer did not take it.
+    A peer that stalls past SEND_TIMEOUT has its transport aborted."""
+    try:
+        text = json.dumps(message, ensure_ascii=False)
+        await asyncio.wait_for(ws.send_str(text), SEND_TIMEOUT)
+        return True
+    except asyncio.TimeoutError:
+        if transport is not None:
+            transport.abort()
+        return False
+    except Exception:  # gone or unsendable: its own handler cleans up
+        return False
+
+
+async def send_all(peers, message):
+    """Sends message to every peer (objects with ws and transport) at once;
+    the number that took it."""
+    done = await asyncio.gather(*(send(p.ws, message, p.transport) for p in peers))
+    return sum(1 for ok in done if ok)
+
+
+async def send_error(ws, text, transport):
+    """Tells the peer on ws why its message was refused."""
+    return await send(ws, {"type": "error", "code": 0, "error": text}, transport)
+
+
+async def messages(ws, transport):
+    """The JSON objects that arrive on ws (whose connection is transport),
+    with their text. A frame that is not one readable JSON object gets an
+    error message on this socket and is skipped."""
+    async for msg in ws:
+        if msg.type not in (WSMsgType.TEXT, WSMsgType.BINARY):
+            continue
+        try:
+            if msg.type != WSMsgType.TEXT:
+                raise BadJson("messages are text frames")
+            data = loads(msg.data)
+            if not isinstance(data, dict):
+                raise BadJson("a message is a JSON object")
+        except BadJson as error:
+            await send_error(ws, str(error), transport)
+            continue
+        yield msg.data, data
