@@ -211,6 +211,9 @@ private slots:
         param.strides[0] = 6400;
         param.width = 1600;
         param.height = 720;
+        // The teacher on the air: the window plays the mix.
+        ZegoKitControl::injectStreamUpdate(kRoom.toStdString(), ZEGO_UPDATE_TYPE_ADD, {(kRoom + "_0").toStdString()});
+        drainEvents();
         ZegoKitControl::pushFrame((kRoom + "_mix").toStdString(), frame, param);
         ZegoKitControl::waitFramesDelivered();
         drainEvents();
