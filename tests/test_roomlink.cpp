@@ -184,13 +184,16 @@ private:
         return true;
     }
 
-    // Frames of the played mix counted by a render handler of the test's own.
-    std::shared_ptr<FrameCounter> countFrames()
+    // Joined, the teacher on the air and the mix played, its frames counted
+    // by a render handler of the test's own once they come; null if they do not.
+    std::shared_ptr<FrameCounter> watchMixFrames(const std::string& room)
     {
         auto counter = std::make_shared<FrameCounter>();
         m_pEngine->enableCustomVideoRender(true, nullptr);
         m_pEngine->setCustomVideoRenderHandler(counter);
-        return counter;
+        const bool flowing = loginAndWait(room) && playMix(room) &&
+                             QTest::qWaitFor([&] { return counter->frames >= 2; }, kWaitMs);
+        return flowing ? counter : nullptr;
     }
 
     // A login attempt after the ones journalled so far; a held room refuses it.
@@ -406,10 +409,8 @@ private slots:
     void framesFollowTheTeacher()
     {
         const std::string room = nextRoom();
-        std::shared_ptr<FrameCounter> counter = countFrames();
-        QVERIFY(loginAndWait(room));
-        QVERIFY(playMix(room));
-        QTRY_VERIFY_WITH_TIMEOUT(counter->frames >= 2, kWaitMs);
+        const std::shared_ptr<FrameCounter> counter = watchMixFrames(room);
+        QVERIFY(counter);
 
         m_service.teacher(qs(room), QStringLiteral("streams/stop"));
         QTRY_VERIFY_WITH_TIMEOUT(m_pRecorder->events.contains(QStringLiteral("delete %1_0,%1_1").arg(qs(room))),
@@ -430,10 +431,8 @@ private slots:
     void framesStopWhileTheRoomIsInterrupted()
     {
         const std::string room = nextRoom();
-        std::shared_ptr<FrameCounter> counter = countFrames();
-        QVERIFY(loginAndWait(room));
-        QVERIFY(playMix(room));
-        QTRY_VERIFY_WITH_TIMEOUT(counter->frames >= 2, kWaitMs);
+        const std::shared_ptr<FrameCounter> counter = watchMixFrames(room);
+        QVERIFY(counter);
         m_pRecorder->events.clear();
 
         // Held until released below, however long the retries go on.
