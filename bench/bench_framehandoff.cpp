@@ -25,7 +25,8 @@ using namespace ZEGO::EXPRESS;
 
 namespace {
 
-const std::string kMix = "teacher_1_mix";
+const std::string kRoom = "teacher_1";
+const std::string kMix = kRoom + "_mix";
 
 void BM_MemcpyFrame(benchmark::State& state)
 {
@@ -115,6 +116,9 @@ void stalledGuiThread()
         }
     });
     const std::uint64_t deliveredBefore = ZegoKitControl::framesDelivered();
+    // The kit sends the mix only while the room is joined and the teacher on the air.
+    engine->loginRoom(kRoom, ZegoUser{"s1", "student"});
+    ZegoKitControl::injectStreamUpdate(kRoom, ZEGO_UPDATE_TYPE_ADD, {kRoom + "_0"});
     engine->startPlayingStream(kMix, nullptr);
     std::this_thread::sleep_for(std::chrono::seconds(5)); // the GUI thread does nothing
     const double after = residentMegabytes();
@@ -122,6 +126,7 @@ void stalledGuiThread()
     sampler.join();
     const std::uint64_t delivered = ZegoKitControl::framesDelivered() - deliveredBefore;
     engine->stopPlayingStream(kMix);
+    engine->logoutRoom(kRoom);
     QCoreApplication::processEvents();
     engine->setCustomVideoRenderHandler(nullptr);
     ZegoExpressSDK::destroyEngine(app->m_pEngine);

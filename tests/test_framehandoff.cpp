@@ -105,8 +105,13 @@ private slots:
         QVERIFY(startEngine());
         setLesson(kRoom);
         ZegoKitControl::setFrameRate(0);
+        playMixedStream(kRoom);
     }
-    void cleanupTestCase() { stopEngine(); }
+    void cleanupTestCase()
+    {
+        leaveRoom(kRoom);
+        stopEngine();
+    }
     void init() { FrameBuffer::clearList(); }
     void cleanup()
     {
@@ -248,9 +253,7 @@ private slots:
         FrameSink sink;
         auto renderer = attachRenderer(engine, sink);
         ZegoKitControl::setFrameRate(100);
-        engine->startPlayingStream((kRoom + "_mix").toStdString(), nullptr);
         QTRY_VERIFY(sink.m_nCut >= 2);
-        engine->stopPlayingStream((kRoom + "_mix").toStdString());
         ZegoKitControl::setFrameRate(0);
         QVERIFY(sink.m_cutter.cameraImage().pixel(0, 0) != sink.m_cutter.teachImage().pixel(0, 0));
     }
@@ -292,7 +295,8 @@ private slots:
         engine->enableCustomVideoRender(true, nullptr);
         engine->setCustomVideoRenderHandler(handler);
         handler.reset();
-        ZegoKitControl::pushFrame("any", std::vector<unsigned char>(16), ZegoVideoFrameParam());
+        ZegoKitControl::pushFrame((kRoom + "_mix").toStdString(), std::vector<unsigned char>(16),
+                                  ZegoVideoFrameParam());
         raw->m_entered.acquire();
         std::thread::id releaser;
         std::thread release([&] {

@@ -105,10 +105,12 @@ private slots:
         QFETCH(QString, text);
         if (liveWindow)
             kezApp::self()->m_pLiveSpace = new LiveSpace(1);
+        playMixedStream(kRoom);
         QSignalSpy spy(kezApp::self()->m_pEventHandler.get(), &CallBackEventCustom::signal_onPlayerRecvSEI);
         LogCapture log;
         ZegoKitControl::injectSEI((kRoom + "_mix").toStdString(), bytesOf(data));
         drainEvents();
+        leaveRoom(kRoom);
         QCOMPARE(spy.count(), emitted ? 1 : 0);
         QCOMPARE(log.contains(QStringLiteral("CallBackEventCustom::onPlayerRecvSEI")), emitted);
         if (emitted)
@@ -183,7 +185,10 @@ private slots:
     {
         IZegoExpressEngine* engine = kezApp::self()->m_pEngine;
         ZegoKitControl::setFrameRate(0);
-        const std::string other = "someone_else";
+        const std::string other = (kRoom + "_1").toStdString(); // not the mix, on the air
+        engine->loginRoom(kRoom.toStdString(), ZegoUser{"s1", "student"});
+        ZegoKitControl::injectStreamUpdate(kRoom.toStdString(), ZEGO_UPDATE_TYPE_ADD, {other});
+        drainEvents();
         std::vector<std::string> got;
         QMetaObject::Connection c =
             connect(kezApp::self()->m_pEventHandler.get(), &CallBackEventCustom::signal_recvVideoFirstFrame,
@@ -198,6 +203,8 @@ private slots:
         disconnect(c);
         QCOMPARE(got, std::vector<std::string>{other}); // once, for any stream
         engine->stopPlayingStream(other);
+        engine->logoutRoom(kRoom.toStdString());
+        drainEvents();
     }
 
     void barrageWithoutRoomFilter()

@@ -207,6 +207,9 @@ private slots:
                 p[3] = 0;
             }
         }
+        // The teacher on the air: the window plays the mix.
+        ZegoKitControl::injectStreamUpdate(kRoom.toStdString(), ZEGO_UPDATE_TYPE_ADD, {(kRoom + "_0").toStdString()});
+        drainEvents();
         ZegoKitControl::pushFrame((kRoom + "_mix").toStdString(), frame, ZegoKitControl::mixFrameParam());
         ZegoKitControl::waitFramesDelivered();
         drainEvents();

@@ -368,6 +368,10 @@ private slots:
 
     void seiCommandShowsTheQuestion()
     {
+        // SEI comes with the mixed stream, which the window plays once the teacher is on the air.
+        ZegoKitControl::injectStreamUpdate(kRoom.toStdString(), ZEGO_UPDATE_TYPE_ADD,
+                                           {(kRoom + QStringLiteral("_0")).toStdString()});
+        drainEvents();
         const QByteArray text = question("sei-1", false, 2, {"A"}).toLatin1();
         ZegoKitControl::injectSEI((kRoom + QStringLiteral("_mix")).toStdString(),
                                   std::vector<unsigned char>(text.begin(), text.end()));

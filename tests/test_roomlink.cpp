@@ -6,6 +6,7 @@
 #include <QJsonObject>
 #include <QTcpServer>
 #include <QtTest>
+#include <atomic>
 #include <memory>
 
 #include "ClassroomService.h"
@@ -19,6 +20,8 @@ using namespace ZEGO::EXPRESS;
 namespace {
 
 constexpr int kWaitMs = 15000;
+// The teacher's barrage that tests send only to order events; kept apart.
+const char* const kBarrierSender = "barrier";
 
 QString qs(const std::string& text)
 {
@@ -33,6 +36,7 @@ public:
     QStringList events;
     QList<QByteArray> seiData;
     QStringList barrageIds;
+    QStringList barriers;
 
     void onRoomStateUpdate(const std::string& /*roomID*/, ZegoRoomState state, int errorCode,
                            const std::string& /*extendedData*/) override
@@ -57,6 +61,10 @@ public:
                                 const std::vector<ZegoBarrageMessageInfo>& messageList) override
     {
         for (const ZegoBarrageMessageInfo& info : messageList) {
+            if (info.fromUser.userID == kBarrierSender) {
+                barriers << qs(info.message);
+                continue;
+            }
             events << QStringLiteral("barrage %1 %2: %3")
                           .arg(qs(info.fromUser.userID), qs(info.fromUser.userName), qs(info.message));
             barrageIds << qs(info.messageID);
@@ -94,6 +102,18 @@ public:
         return out;
     }
     QStringList streamEvents() const { return matching(QStringLiteral("add ")) + matching(QStringLiteral("delete ")); }
+};
+
+// The raw frames the kit hands over, counted on its render thread.
+class FrameCounter : public IZegoCustomVideoRenderHandler
+{
+public:
+    std::atomic_int frames{0};
+    void onRemoteVideoFrameRawData(unsigned char** /*data*/, unsigned int* /*dataLength*/,
+                                   ZegoVideoFrameParam /*param*/, const std::string& /*streamID*/) override
+    {
+        ++frames;
+    }
 };
 
 ZegoUser user(const char* id, const char* name)
@@ -143,13 +163,44 @@ private:
                loginAndWait(room);
     }
 
-    // The service writes to each socket in order: once this SEI arrived,
+    // The service writes to each socket in order: once this barrage arrived,
     // everything the teacher did before it has arrived too.
     bool barrier(const std::string& room, const Recorder& recorder)
     {
-        const QByteArray token = "barrier-" + QByteArray::number(++m_nBarrier);
-        m_service.teacher(qs(room), QStringLiteral("sei"), {{QStringLiteral("text"), QString::fromLatin1(token)}});
-        return QTest::qWaitFor([&] { return recorder.seiData.contains(token); }, kWaitMs);
+        const QString token = QStringLiteral("barrier-%1").arg(++m_nBarrier);
+        m_service.teacher(qs(room), QStringLiteral("barrage"),
+                          {{QStringLiteral("message"), token}, {QStringLiteral("userId"), kBarrierSender}});
+        return QTest::qWaitFor([&] { return recorder.barriers.contains(token); }, kWaitMs);
+    }
+
+    // The teacher on the air and the mixed stream played, as the live window does it.
+    bool playMix(const std::string& room)
+    {
+        m_service.teacher(qs(room), QStringLiteral("streams/start"));
+        const QString added = QStringLiteral("add %1_0,%1_1").arg(qs(room));
+        if (!QTest::qWaitFor([&] { return m_pRecorder->events.contains(added); }, kWaitMs))
+            return false;
+        m_pEngine->startPlayingStream(room + "_mix", nullptr);
+        return true;
+    }
+
+    // Joined, the teacher on the air and the mix played, its frames counted
+    // by a render handler of the test's own once they come; null if they do not.
+    std::shared_ptr<FrameCounter> watchMixFrames(const std::string& room)
+    {
+        auto counter = std::make_shared<FrameCounter>();
+        m_pEngine->enableCustomVideoRender(true, nullptr);
+        m_pEngine->setCustomVideoRenderHandler(counter);
+        const bool flowing = loginAndWait(room) && playMix(room) &&
+                             QTest::qWaitFor([&] { return counter->frames >= 2; }, kWaitMs);
+        return flowing ? counter : nullptr;
+    }
+
+    // A login attempt after the ones journalled so far; a held room refuses it.
+    bool waitForAnotherLogin()
+    {
+        const int before = kitMessages(QStringLiteral("login")).size();
+        return QTest::qWaitFor([&] { return kitMessages(QStringLiteral("login")).size() > before; }, kWaitMs);
     }
 
     // The kit's messages to the service, as journalled.
@@ -299,6 +350,7 @@ private slots:
         QFETCH(bool, asText);
         const std::string room = nextRoom();
         QVERIFY(loginAndWait(room));
+        QVERIFY(playMix(room));
         const QJsonObject body = asText ? QJsonObject{{QStringLiteral("text"), QString::fromUtf8(data)}}
                                         : QJsonObject{{QStringLiteral("base64"), QString::fromLatin1(data.toBase64())}};
         const QJsonObject reply = m_service.teacher(qs(room), QStringLiteral("sei"), body);
@@ -306,6 +358,96 @@ private slots:
         QTRY_COMPARE_WITH_TIMEOUT(m_pRecorder->seiData.size(), 1, kWaitMs);
         QCOMPARE(m_pRecorder->seiData[0], data);
         QCOMPARE(m_pRecorder->matching(QStringLiteral("sei ")), QStringList{"sei " + qs(room) + "_mix"});
+    }
+
+    // SEI rides in the mixed stream: only what comes while the program plays
+    // it and the teacher is on the air reaches the program.
+    void seiOnlyFromThePlayedStream_data()
+    {
+        QTest::addColumn<QStringList>("steps"); // play / stop play: the program; the rest: the teacher
+        QTest::addColumn<QStringList>("expected");
+        const QString start = QStringLiteral("streams/start"), stop = QStringLiteral("streams/stop");
+        const QString play = QStringLiteral("play"), stopPlay = QStringLiteral("stop play");
+        QTest::newRow("before and after play") << QStringList{start, "sei early", play, "sei late"}
+                                               << QStringList{"late"};
+        QTest::newRow("play stopped") << QStringList{start, play, "sei playing", stopPlay, "sei stopped"}
+                                      << QStringList{"playing"};
+        QTest::newRow("teacher off the air and back")
+            << QStringList{start, play, stop, "sei off", start, "sei back"} << QStringList{"back"};
+        QTest::newRow("played before the teacher starts") << QStringList{play, "sei early", start, "sei on"}
+                                                          << QStringList{"on"};
+    }
+    void seiOnlyFromThePlayedStream()
+    {
+        QFETCH(QStringList, steps);
+        QFETCH(QStringList, expected);
+        const std::string room = nextRoom();
+        const std::string mix = room + "_mix";
+        QVERIFY(loginAndWait(room));
+        for (const QString& step : steps) {
+            if (step == QLatin1String("play") || step == QLatin1String("stop play")) {
+                QVERIFY(barrier(room, *m_pRecorder)); // what the teacher sent before has arrived
+                if (step == QLatin1String("play"))
+                    m_pEngine->startPlayingStream(mix, nullptr);
+                else
+                    m_pEngine->stopPlayingStream(mix);
+            } else if (step.startsWith(QLatin1String("sei "))) {
+                m_service.teacher(qs(room), QStringLiteral("sei"), {{QStringLiteral("text"), step.mid(4)}});
+            } else {
+                m_service.teacher(qs(room), step);
+            }
+        }
+        QVERIFY(barrier(room, *m_pRecorder));
+        QStringList got;
+        for (const QByteArray& data : m_pRecorder->seiData)
+            got << QString::fromUtf8(data);
+        QCOMPARE(got, expected);
+    }
+
+    // The mixed stream's frames stop while the teacher is off the air, with
+    // the stream still played, and come back with the teacher.
+    void framesFollowTheTeacher()
+    {
+        const std::string room = nextRoom();
+        const std::shared_ptr<FrameCounter> counter = watchMixFrames(room);
+        QVERIFY(counter);
+
+        m_service.teacher(qs(room), QStringLiteral("streams/stop"));
+        QTRY_VERIFY_WITH_TIMEOUT(m_pRecorder->events.contains(QStringLiteral("delete %1_0,%1_1").arg(qs(room))),
+                                 kWaitMs);
+        QVERIFY(ZegoKitControl::waitRenderIdle(kWaitMs));
+        const int stopped = counter->frames;
+        QVERIFY(barrier(room, *m_pRecorder));
+        QCOMPARE(counter->frames.load(), stopped);
+        QCOMPARE(ZegoKitControl::playingStreams(), std::vector<std::string>{room + "_mix"});
+
+        m_service.teacher(qs(room), QStringLiteral("streams/start"));
+        QTRY_VERIFY_WITH_TIMEOUT(counter->frames > stopped, kWaitMs);
+        m_pEngine->setCustomVideoRenderHandler(nullptr);
+    }
+
+    // An interrupted room sends no frames; they come back when the room
+    // reconnects with the teacher's streams still there.
+    void framesStopWhileTheRoomIsInterrupted()
+    {
+        const std::string room = nextRoom();
+        const std::shared_ptr<FrameCounter> counter = watchMixFrames(room);
+        QVERIFY(counter);
+        m_pRecorder->events.clear();
+
+        // Held until released below, however long the retries go on.
+        m_service.teacher(qs(room), QStringLiteral("interrupt"), {{QStringLiteral("holdMs"), 3600000}});
+        QTRY_VERIFY_WITH_TIMEOUT(m_pRecorder->events.contains(QStringLiteral("state 1 1002051")), kWaitMs);
+        QVERIFY(ZegoKitControl::waitRenderIdle(kWaitMs));
+        const int stopped = counter->frames;
+        QVERIFY(waitForAnotherLogin());
+        QCOMPARE(counter->frames.load(), stopped);
+
+        m_service.teacher(qs(room), QStringLiteral("interrupt"), {{QStringLiteral("holdMs"), 0}});
+        QTRY_VERIFY_WITH_TIMEOUT(m_pRecorder->events.contains(QStringLiteral("state 2 0")), kWaitMs);
+        QTRY_VERIFY_WITH_TIMEOUT(counter->frames > stopped, kWaitMs);
+        QVERIFY(m_pRecorder->streamEvents().isEmpty()); // nothing changed while away
+        m_pEngine->setCustomVideoRenderHandler(nullptr);
     }
 
     void barrageFromStudentReachesTheOthers()
@@ -443,14 +585,12 @@ private slots:
         QVERIFY(loginAndWait(room));
         QVERIFY(barrier(room, *m_pRecorder));
         m_pRecorder->events.clear();
-        m_pRecorder->seiData.clear();
 
         m_service.teacher(qs(room), QStringLiteral("interrupt"), {{QStringLiteral("holdMs"), holdMs}});
         if (!duringHold.isEmpty())
             m_service.teacher(qs(room), duringHold);
         QTRY_VERIFY_WITH_TIMEOUT(m_pRecorder->events.contains(QStringLiteral("state 2 0")), kWaitMs);
         QVERIFY(barrier(room, *m_pRecorder));
-        m_pRecorder->events.removeAll(QStringLiteral("sei ") + qs(room) + "_mix");
         // One report per outage, however many attempts the hold refused.
         QCOMPARE(m_pRecorder->events, expected.replaceInStrings(QStringLiteral("R"), qs(room)));
         QCOMPARE(kitMessages(QStringLiteral("login")).size() > 2, holdMs > 0);

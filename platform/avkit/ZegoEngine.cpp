@@ -95,7 +95,10 @@ void ZegoEngine::loginRoom(const std::string& roomID, ZegoUser user)
         std::lock_guard<std::mutex> lock(m_roomMutex);
         m_strRoomId = roomID;
         m_user = user;
+        m_bRoomConnected = false;
+        m_roomStreams.clear();
     }
+    updateOnAir();
     m_pRoomLink->login(roomID, user);
 }
 
@@ -107,9 +110,30 @@ void ZegoEngine::logoutRoom(const std::string& roomID)
             return;
         m_strRoomId.clear();
         m_user = ZegoUser();
+        m_bRoomConnected = false;
+        m_roomStreams.clear();
     }
     m_pRender->stopAll();
+    updateOnAir();
     m_pRoomLink->logout(roomID);
+}
+
+void ZegoEngine::updateOnAir()
+{
+    std::set<std::string> onAir;
+    {
+        std::lock_guard<std::mutex> lock(m_roomMutex);
+        if (m_bRoomConnected) {
+            for (const std::string& id : m_roomStreams) {
+                onAir.insert(id);
+                // The mixer sends "<base>_mix" while any "<base>_<n>" is published.
+                const std::string::size_type cut = id.rfind('_');
+                if (cut != std::string::npos)
+                    onAir.insert(id.substr(0, cut) + "_mix");
+            }
+        }
+    }
+    m_pRender->setOnAir(std::move(onAir));
 }
 
 std::string ZegoEngine::loggedInRoom() const
@@ -216,11 +240,19 @@ void ZegoEngine::sendBarrageMessage(const std::string& roomID, const std::string
 
 void ZegoEngine::linkRoomState(const std::string& roomID, ZegoRoomState state, int errorCode)
 {
-    if (errorCode == kRoomKickOutError) {
+    {
         std::lock_guard<std::mutex> lock(m_roomMutex);
-        if (roomID == m_strRoomId)
-            m_strRoomId.clear();
+        if (roomID == m_strRoomId) {
+            // Streams stay known through an interruption: they are on air
+            // again as soon as the room reconnects.
+            m_bRoomConnected = state == ZEGO_ROOM_STATE_CONNECTED;
+            if (errorCode == kRoomKickOutError) {
+                m_strRoomId.clear();
+                m_roomStreams.clear();
+            }
+        }
     }
+    updateOnAir();
     post([roomID, state, errorCode](IZegoEventHandler& handler) {
         handler.onRoomStateUpdate(roomID, state, errorCode, "{}");
     });
@@ -229,6 +261,18 @@ void ZegoEngine::linkRoomState(const std::string& roomID, ZegoRoomState state, i
 void ZegoEngine::linkStreamUpdate(const std::string& roomID, ZegoUpdateType type,
                                   const std::vector<std::string>& streamIDs)
 {
+    {
+        std::lock_guard<std::mutex> lock(m_roomMutex);
+        if (roomID == m_strRoomId) {
+            for (const std::string& id : streamIDs) {
+                if (type == ZEGO_UPDATE_TYPE_ADD)
+                    m_roomStreams.insert(id);
+                else if (type == ZEGO_UPDATE_TYPE_DELETE)
+                    m_roomStreams.erase(id);
+            }
+        }
+    }
+    updateOnAir();
     std::vector<ZegoStream> streams;
     for (const std::string& id : streamIDs) {
         ZegoStream stream;
@@ -241,6 +285,10 @@ void ZegoEngine::linkStreamUpdate(const std::string& roomID, ZegoUpdateType type
 
 void ZegoEngine::linkSEI(const std::string& streamID, const std::vector<unsigned char>& data)
 {
+    // SEI rides in a stream's frames: none reach the program from a stream
+    // it does not play, nor while that stream is off the air.
+    if (!m_pRender->receiving(streamID))
+        return;
     post([streamID, data](IZegoEventHandler& handler) {
         handler.onPlayerRecvSEI(streamID, data.data(), static_cast<unsigned int>(data.size()));
     });

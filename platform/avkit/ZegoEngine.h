@@ -59,6 +59,9 @@ public:
     bool m_bScriptedPlayers = false;
 
 private:
+    // Tells the render thread what the far side sends now; call without m_roomMutex.
+    void updateOnAir();
+
     QObject m_poster; // lives on the GUI thread; deleting it drops pending events
     std::shared_ptr<IZegoEventHandler> m_pHandler;
     std::unique_ptr<ZegoRenderThread> m_pRender;
@@ -67,6 +70,8 @@ private:
     mutable std::mutex m_roomMutex;
     std::string m_strRoomId;
     ZegoUser m_user;
+    bool m_bRoomConnected = false;
+    std::set<std::string> m_roomStreams; // published in the joined room, as the link reported
     std::set<IZegoMediaPlayer*> m_players;
 };
 

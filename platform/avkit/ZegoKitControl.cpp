@@ -140,6 +140,12 @@ std::uint64_t ZegoKitControl::framesDelivered()
     return e ? e->renderThread().delivered() : 0;
 }
 
+bool ZegoKitControl::waitRenderIdle(int timeoutMs)
+{
+    ZegoEngine* e = engine();
+    return !e || e->renderThread().waitIdle(timeoutMs);
+}
+
 void ZegoKitControl::setVideoDevices(const std::vector<ZegoDeviceInfo>& devices)
 {
     if (ZegoEngine* e = engine())

@@ -36,16 +36,23 @@ public:
     static bool hasRenderHandler();
     static std::vector<std::string> sentBarrages();
 
-    // Frames. Rate 0 stops the kit's own drawing; pushed frames are still delivered.
+    // Frames, drawn or pushed, reach the render handler only for a played
+    // stream that is on air: the room is connected and the stream (for a
+    // "_mix" stream, any stream of the same base) is published there. SEI
+    // follows the same rule. Rate 0 stops the kit's own drawing; pushed
+    // frames are still delivered.
     static void setFrameRate(int fps);
     static int frameRate();
     static void pushFrame(const std::string& streamID, const std::vector<unsigned char>& data,
                           ZegoVideoFrameParam param);
     // The parameters of the mixed stream's frames as the kit draws them.
     static ZegoVideoFrameParam mixFrameParam();
-    // Blocks until every pushed frame has gone through the render handler.
+    // Blocks until every pushed frame has gone through the render handler or was dropped.
     static void waitFramesDelivered();
     static std::uint64_t framesDelivered();
+    // Blocks until the render thread sleeps with nothing to draw; false when
+    // it still draws after timeoutMs.
+    static bool waitRenderIdle(int timeoutMs);
 
     // Devices.
     static void setVideoDevices(const std::vector<ZegoDeviceInfo>& devices);

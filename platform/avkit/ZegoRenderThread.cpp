@@ -78,11 +78,17 @@ bool ZegoRenderThread::hasHandler() const
     return m_bHasHandler;
 }
 
+void ZegoRenderThread::wakeLocked()
+{
+    m_bIdle = false;
+    m_wake.notify_all();
+}
+
 void ZegoRenderThread::setEnabled(bool enabled)
 {
     std::lock_guard<std::mutex> lock(m_mutex);
     m_bEnabled = enabled;
-    m_wake.notify_all();
+    wakeLocked();
 }
 
 bool ZegoRenderThread::enabled() const
@@ -96,19 +102,21 @@ void ZegoRenderThread::startStream(const std::string& streamID)
     std::lock_guard<std::mutex> lock(m_mutex);
     m_streams.insert(streamID);
     m_firstSeen.erase(streamID);
-    m_wake.notify_all();
+    wakeLocked();
 }
 
 void ZegoRenderThread::stopStream(const std::string& streamID)
 {
     std::lock_guard<std::mutex> lock(m_mutex);
     m_streams.erase(streamID);
+    wakeLocked();
 }
 
 void ZegoRenderThread::stopAll()
 {
     std::lock_guard<std::mutex> lock(m_mutex);
     m_streams.clear();
+    wakeLocked();
 }
 
 std::vector<std::string> ZegoRenderThread::streams() const
@@ -117,11 +125,30 @@ std::vector<std::string> ZegoRenderThread::streams() const
     return {m_streams.begin(), m_streams.end()};
 }
 
+void ZegoRenderThread::setOnAir(std::set<std::string> streamIDs)
+{
+    std::lock_guard<std::mutex> call(m_callMutex); // waits for a frame in flight
+    std::lock_guard<std::mutex> lock(m_mutex);
+    m_onAir.swap(streamIDs);
+    wakeLocked();
+}
+
+bool ZegoRenderThread::receivingLocked(const std::string& streamID) const
+{
+    return m_streams.count(streamID) && m_onAir.count(streamID);
+}
+
+bool ZegoRenderThread::receiving(const std::string& streamID) const
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    return receivingLocked(streamID);
+}
+
 void ZegoRenderThread::setFrameRate(int fps)
 {
     std::lock_guard<std::mutex> lock(m_mutex);
     m_nFps = fps < 0 ? 0 : fps;
-    m_wake.notify_all();
+    wakeLocked();
 }
 
 int ZegoRenderThread::frameRate() const
@@ -134,7 +161,7 @@ void ZegoRenderThread::push(const std::string& streamID, std::vector<unsigned ch
 {
     std::lock_guard<std::mutex> lock(m_mutex);
     m_pushed.push_back({streamID, std::move(data), param});
-    m_wake.notify_all();
+    wakeLocked();
 }
 
 void ZegoRenderThread::waitPushedDelivered()
@@ -143,25 +170,28 @@ void ZegoRenderThread::waitPushedDelivered()
     m_idle.wait(lock, [this] { return m_bStop || (m_pushed.empty() && !m_bDelivering); });
 }
 
+bool ZegoRenderThread::waitIdle(int timeoutMs)
+{
+    std::unique_lock<std::mutex> lock(m_mutex);
+    return m_idle.wait_for(lock, std::chrono::milliseconds(timeoutMs), [this] { return m_bStop || m_bIdle; });
+}
+
 void ZegoRenderThread::deliver(const std::string& streamID, unsigned char* data, unsigned int length,
                                const ZegoVideoFrameParam& param)
 {
+    std::lock_guard<std::mutex> call(m_callMutex);
     bool first = false;
     bool enabled = false;
     {
         std::lock_guard<std::mutex> lock(m_mutex);
+        if (!receivingLocked(streamID))
+            return;
         enabled = m_bEnabled;
-        if (m_streams.count(streamID) && !m_firstSeen.count(streamID)) {
-            m_firstSeen.insert(streamID);
-            first = true;
-        }
+        first = m_firstSeen.insert(streamID).second;
     }
     if (first && m_firstFrame)
         m_firstFrame(streamID);
-    if (!enabled)
-        return;
-    std::lock_guard<std::mutex> call(m_callMutex);
-    if (!m_handler)
+    if (!enabled || !m_handler)
         return;
     unsigned char* planes[4] = {data, nullptr, nullptr, nullptr};
     unsigned int lengths[4] = {length, 0, 0, 0};
@@ -205,10 +235,12 @@ void ZegoRenderThread::run()
         }
         std::vector<std::string> drawn;
         for (const std::string& id : m_streams)
-            if (isMixStream(id))
+            if (isMixStream(id) && m_onAir.count(id))
                 drawn.push_back(id);
         if (m_nFps <= 0 || drawn.empty()) {
-            m_wake.wait(lock);
+            m_bIdle = true;
+            m_idle.notify_all();
+            m_wake.wait(lock, [this] { return !m_bIdle || m_bStop; });
             next = Clock::now();
             continue;
         }

@@ -1,6 +1,7 @@
 #pragma once
 // The kit's render thread: draws the mixed stream's frames at a set rate and
-// delivers them, and any pushed frames, to the custom render handler.
+// delivers them, and any pushed frames, to the custom render handler. Like
+// the real kit, only a played stream whose publisher is on air has frames.
 
 #include <atomic>
 #include <chrono>
@@ -34,10 +35,19 @@ public:
     void stopStream(const std::string& streamID);
     void stopAll();
     std::vector<std::string> streams() const;
+    // The streams the far side is sending now: the room is connected and
+    // their publishers are on air. Once this returns, no frame of a stream
+    // left out is handed over any more.
+    void setOnAir(std::set<std::string> streamIDs);
+    // Played and on air: its frames and SEI reach the program.
+    bool receiving(const std::string& streamID) const;
     void setFrameRate(int fps);
     int frameRate() const;
     void push(const std::string& streamID, std::vector<unsigned char> data, ZegoVideoFrameParam param);
     void waitPushedDelivered();
+    // Blocks until the thread sleeps with nothing to draw or deliver; false
+    // when that has not happened within timeoutMs.
+    bool waitIdle(int timeoutMs);
     std::uint64_t delivered() const { return m_nDelivered; }
     // What the mixed stream's frames are: 1600 x 720 BGRA, rows of 6400 bytes.
     static ZegoVideoFrameParam mixFrameParam();
@@ -53,6 +63,8 @@ private:
     void run();
     void deliver(const std::string& streamID, unsigned char* data, unsigned int length, const ZegoVideoFrameParam& param);
     void drawFrame(std::vector<unsigned char>& frame, std::uint64_t counter);
+    bool receivingLocked(const std::string& streamID) const;
+    void wakeLocked();
 
     std::function<void(const std::string&)> m_firstFrame;
     mutable std::mutex m_mutex;
@@ -61,14 +73,17 @@ private:
     std::deque<Pushed> m_pushed;
     std::set<std::string> m_streams;     // playing
     std::set<std::string> m_firstSeen;   // first frame already reported
+    std::set<std::string> m_onAir;       // sent by the far side
     int m_nFps = 15;
     bool m_bEnabled = false;
     bool m_bStop = false;
     bool m_bDelivering = false;
+    bool m_bIdle = false; // asleep with nothing to do; cleared by every wake-up
 
-    // Held across each handler call; swapping the handler takes it too, so a
-    // release waits for a callback in flight and the last reference never
-    // drops on this thread.
+    // Held across each handler call; swapping the handler or the streams on
+    // air takes it too, so a change waits for a callback in flight and the
+    // handler's last reference never drops on this thread. Taken before
+    // m_mutex, never after.
     std::mutex m_callMutex;
     std::shared_ptr<IZegoCustomVideoRenderHandler> m_handler;
     std::atomic_bool m_bHasHandler{false};

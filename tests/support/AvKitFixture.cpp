@@ -1,6 +1,7 @@
 #include "AvKitFixture.h"
 
 #include "CallBackEventCustom.h"
+#include "ZegoKitControl.h"
 
 using namespace ZEGO::EXPRESS;
 
@@ -36,6 +37,24 @@ void drainEvents()
 {
     QCoreApplication::sendPostedEvents();
     QCoreApplication::processEvents();
+}
+
+void playMixedStream(const QString& roomId)
+{
+    IZegoExpressEngine* engine = kezApp::self()->m_pEngine;
+    const std::string room = roomId.toStdString();
+    engine->loginRoom(room, ZegoUser{"s1", "student"});
+    ZegoKitControl::injectStreamUpdate(room, ZEGO_UPDATE_TYPE_ADD, {room + "_0"});
+    engine->startPlayingStream(room + "_mix", nullptr);
+    drainEvents();
+}
+
+void leaveRoom(const QString& roomId)
+{
+    IZegoExpressEngine* engine = kezApp::self()->m_pEngine;
+    engine->stopPlayingStream((roomId + QStringLiteral("_mix")).toStdString());
+    engine->logoutRoom(roomId.toStdString());
+    drainEvents();
 }
 
 } // namespace AvKitFixture

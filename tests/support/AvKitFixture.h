@@ -17,6 +17,10 @@ void stopEngine();
 void setLesson(const QString& roomId);
 // Runs everything the kit has posted to the GUI thread so far.
 void drainEvents();
+// Joins the room with the teacher's "_0" stream on the air and plays the
+// mixed stream, as a live window does: its frames and SEI then come through.
+void playMixedStream(const QString& roomId);
+void leaveRoom(const QString& roomId);
 
 
 } // namespace AvKitFixture
