@@ -68,6 +68,16 @@ QJsonObject parse(const QString& text)
     return QJsonDocument::fromJson(text.toUtf8()).object();
 }
 
+// The Authorization header of a journalled request.
+QString authorizationOf(const QJsonValue& entry)
+{
+    return entry.toObject()
+        .value(QStringLiteral("headers"))
+        .toObject()
+        .value(QStringLiteral("Authorization"))
+        .toString();
+}
+
 // How many page texts caught by spy are answers of type with code.
 int answers(const QSignalSpy& spy, const QString& type, int code)
 {
@@ -443,8 +453,7 @@ private slots:
         const QJsonArray uploads = m_service.requests(QStringLiteral("/chatfiles"));
         QCOMPARE(uploads.size(), 1);
         const QJsonObject upload = uploads.at(0).toObject();
-        QCOMPARE(upload.value(QStringLiteral("headers")).toObject().value(QStringLiteral("Authorization")).toString(),
-                 m_strToken);
+        QCOMPARE(authorizationOf(upload), m_strToken);
         const QString body = upload.value(QStringLiteral("body")).toString();
         QVERIFY2(body.contains(QStringLiteral("Content-Disposition: form-data; name=\"file\";filename=") + path), qPrintable(body));
         QVERIFY(body.contains(QStringLiteral("print('hello')")));
@@ -480,13 +489,7 @@ private slots:
         QVERIFY(socketMessages(QStringLiteral("sendText")).isEmpty());
         const QJsonArray uploads = m_service.requests(QStringLiteral("/chatfiles"));
         QCOMPARE(uploads.size(), 1);
-        QCOMPARE(uploads.at(0)
-                     .toObject()
-                     .value(QStringLiteral("headers"))
-                     .toObject()
-                     .value(QStringLiteral("Authorization"))
-                     .toString(),
-                 token);
+        QCOMPARE(authorizationOf(uploads.at(0)), token);
     }
 
     void chatFilesNeedTheIssuedToken_data()
@@ -584,13 +587,7 @@ private slots:
             10000));
         QVERIFY(!QFileInfo::exists(m_dir.filePath(QStringLiteral("evil.txt"))));
         const QJsonArray downloads = m_service.requests(QStringLiteral("/chatfiles/") + first.value(QStringLiteral("uuid")).toString());
-        QCOMPARE(downloads.at(0)
-                     .toObject()
-                     .value(QStringLiteral("headers"))
-                     .toObject()
-                     .value(QStringLiteral("Authorization"))
-                     .toString(),
-                 m_strToken);
+        QCOMPARE(authorizationOf(downloads.at(0)), m_strToken);
     }
 
     void receivedFilePath_data()
