@@ -21,7 +21,8 @@ trap cleanup EXIT
 deploy="$run_dir/kezStudent.deploy.ini"
 cp "$root/deploy/local.ini" "$deploy"
 if [ -f "$root/service/classroom.py" ]; then
-  python3 "$root/service/classroom.py" --port 0 >"$run_dir/service.log" 2>&1 &
+  # The service plays the IM vendor too: it takes the IM password from the client's deployment file.
+  python3 "$root/service/classroom.py" --port 0 --deploy "$deploy" >"$run_dir/service.log" 2>&1 &
   service_pid=$!
   port=""
   for _ in $(seq 1 100); do

@@ -3,7 +3,7 @@
 captcha rule and the teacher's side of the AV rooms for the student client,
 on 127.0.0.1 only.
 
-    python3 service/classroom.py --port 0 [--fixture FILE]
+    python3 service/classroom.py --port 0 [--fixture FILE] [--deploy FILE]
 
 Prints "listening on http://127.0.0.1:PORT" once it serves. See README.md for
 the routes, the AV room messages, the teacher console (/console) and the test
@@ -12,6 +12,7 @@ controls under /_test/.
 import argparse
 import asyncio
 import collections
+import configparser
 import datetime
 import functools
 import hashlib
@@ -186,8 +187,18 @@ def account_error(status, error_code, description=""):
                               "catastrophe": {"error": {"description": description}}}, status=status)
 
 
+def deploy_secrets(path):
+    """The [secrets] of a deployment file: the values the outside services
+    share with the client (the IM user password, ...)."""
+    parser = configparser.ConfigParser(interpolation=None)
+    parser.optionxform = str  # keys keep their case, as the client reads them
+    with open(path, encoding="utf-8") as f:
+        parser.read_file(f)
+    return dict(parser["secrets"]) if parser.has_section("secrets") else {}
+
+
 class Service:
-    def __init__(self, fixture):
+    def __init__(self, fixture, secrets_of_deployment=None):
         self.fx = fixture
         self.default_version = dict(fixture["version"])
         self.file_texts = {}  # name -> bytes, files set by /_test/version
@@ -198,7 +209,7 @@ class Service:
         self.faults = []
         self.today = datetime.date.today()
         self.av = AvRooms(fixture, self.journal)
-        self.im = ImRooms(self.journal)
+        self.im = ImRooms(self.journal, fixture, (secrets_of_deployment or {}).get("imPassword"))
         self.recordings = Recordings(
             {n for p in fixture["packages"] for l in p["lessons"] if l["liveType"] == 2 for n in segment_names(l["id"])})
         self.work_count = 0
@@ -444,9 +455,15 @@ class Service:
         rooms = self.fx["chatrooms"].get(supplier, [])
         msg = "ok"
         if supplier == "huanxin":
-            if not request.query.get("userName"):
+            user = request.query.get("userName")
+            if not user:
                 return envelope([], 400, False, "缺少用户名")
-            msg = "im-" + hashlib.sha256(request.query["userName"].encode()).hexdigest()[:32]
+            # The IM vendor's token goes only to the student's own IM user.
+            owner = self.im.student(user)
+            if not owner or owner["id"] != student["id"]:
+                return envelope([], 403, False, "用户名不属于当前学生")
+            rooms = self.im.lesson_rooms(lesson["id"])
+            msg = self.im.issue_token(user)
         return envelope(rooms, msg=msg)
 
     async def version_info(self, request):
@@ -676,10 +693,12 @@ async def main():
     parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
     parser.add_argument("--port", type=int, default=0)
     parser.add_argument("--fixture", default=os.path.join(HERE, "fixture.json"))
+    # The deployment the client runs with: its secrets are the vendors' too.
+    parser.add_argument("--deploy", default=os.path.join(HERE, os.pardir, "deploy", "local.ini"))
     args = parser.parse_args()
     with open(args.fixture, encoding="utf-8") as f:
         fixture = json.load(f)
-    runner = web.AppRunner(Service(fixture).app(), access_log=None)
+    runner = web.AppRunner(Service(fixture, deploy_secrets(args.deploy)).app(), access_log=None)
     await runner.setup()
     site = web.TCPSite(runner, "127.0.0.1", args.port)
     await site.start()

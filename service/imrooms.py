@@ -3,12 +3,17 @@ its WebSocket (/im/socket), the chat rooms, the chat-file endpoint
 (/chatfiles) and the teacher's chat calls under /_teacher/im/.
 
 The page relays the client's web-channel messages to the socket unchanged
-and hands every socket message back to the client. See README.md.
+and hands every socket message back to the client. Like the vendor, the
+socket refuses a login with another password than the deployment's IM user
+password, a room that is not one of the student's lessons, and chat-file
+calls without an IM token that was issued here. See README.md.
 """
+import hmac
 import itertools
 import json
 import os
 import re
+import secrets
 import uuid as uuidlib
 
 from aiohttp import web
@@ -31,14 +36,22 @@ class ImPeer:
         return await wire.send(self.ws, message, self.transport)
 
 
+# An IM user is a student's account in one environment: "<env>student<id>".
+IM_USER = re.compile(r"^(?:dev|test|staging|product)?student(\d+)$")
+
+
 def chat_item(sender, to, data, ext):
     return {"type": "recvText", "code": 1, "msg": {"from": sender, "to": to, "data": data, "ext": ext}}
 
 
 class ImRooms:
-    def __init__(self, journal):
+    def __init__(self, journal, fixture, password):
         self.journal = journal
-        self.peers = []
+        self.fx = fixture
+        self.password = password  # every IM user's password; None refuses every login
+        self.tokens = {}    # IM token -> IM user, issued with a lesson's chat rooms
+        self.sockets = set()  # every page socket
+        self.peers = []       # the logged-in ones
         self.messages = {}  # room id -> [{"from", "msg", "ext"}], what students sent
         self.files = {}     # uuid -> (file name, bytes)
         self.ids = itertools.count(1)
@@ -50,6 +63,40 @@ class ImRooms:
         self.journal.append({"method": "WS", "path": "/im/socket", "query": {}, "rawQuery": "", "headers": {},
                              "body": json.dumps(shown, ensure_ascii=False)})
 
+    # ------------------------------------------------------------ accounts
+    def student(self, user):
+        """The fixture student behind an IM user name, or None."""
+        match = IM_USER.match(user) if isinstance(user, str) else None
+        if not match:
+            return None
+        return next((s for s in self.fx["students"] if str(s["id"]) == match.group(1)), None)
+
+    def lesson_rooms(self, lesson_id):
+        return list(self.fx.get("imRooms", {}).get(lesson_id, []))
+
+    def rooms_of(self, student):
+        """The chat rooms of the student's lessons (not those it is barred from)."""
+        rooms = set()
+        for pkg in self.fx["packages"]:
+            if pkg["id"] not in student["packages"]:
+                continue
+            for lesson in pkg["lessons"]:
+                if lesson["id"] not in student["blacklist"]:
+                    rooms.update(self.lesson_rooms(lesson["id"]))
+        return rooms
+
+    def password_ok(self, pwd):
+        return (self.password is not None and isinstance(pwd, str)
+                and hmac.compare_digest(pwd.encode("utf-8"), self.password.encode("utf-8")))
+
+    def issue_token(self, user):
+        """The IM token of user: one per user for the service's life."""
+        token = next((t for t, owner in self.tokens.items() if owner == user), None)
+        if token is None:
+            token = "im-" + secrets.token_hex(16)
+            self.tokens[token] = user
+        return token
+
     async def to_room(self, room_id, message, skip=None):
         return await wire.send_all([p for p in self.peers if room_id in p.rooms and p is not skip], message)
 
@@ -58,11 +105,13 @@ class ImRooms:
         ws = web.WebSocketResponse(max_msg_size=wire.MAX_MESSAGE)
         await ws.prepare(request)
         peer = ImPeer(ws, request.transport, "")
+        self.sockets.add(peer)
         try:
             async for _, data in wire.messages(ws, request.transport):
                 self.record(data)
                 await self.handle(peer, data)
         finally:
+            self.sockets.discard(peer)
             if peer in self.peers:
                 self.peers.remove(peer)
         return ws
@@ -74,14 +123,17 @@ class ImRooms:
         kind = data.get("type")
         room_id = str(data.get("roomId", ""))
         if kind == "login":
-            ok = bool(data.get("user"))
-            if ok:
-                peer.user = str(data["user"])
-                if peer not in self.peers:
-                    self.peers.append(peer)
+            # Every login starts a new session; a refused one leaves the socket logged out.
+            ok = self.student(data.get("user")) is not None and self.password_ok(data.get("pwd"))
+            peer.rooms.clear()
+            peer.user = data["user"] if ok else ""
+            if ok and peer not in self.peers:
+                self.peers.append(peer)
+            elif not ok and peer in self.peers:
+                self.peers.remove(peer)
             await peer.send({"type": "login", "code": 1 if ok else 0})
         elif kind == "joinRoom":
-            ok = peer in self.peers and bool(room_id)
+            ok = peer in self.peers and room_id in self.rooms_of(self.student(peer.user))
             if ok:
                 peer.rooms.add(room_id)
             await peer.send({"type": "joinRoom", "code": 1 if ok else 0, "roomId": room_id})
@@ -89,8 +141,9 @@ class ImRooms:
             peer.rooms.discard(room_id)
             await peer.send({"type": "quitRoom", "code": 1, "roomId": room_id})
         elif kind == "getRoomsMember":
-            members = [p.user for p in self.peers if room_id in p.rooms]
-            await peer.send({"type": "getRoomsMember", "code": 1, "roomId": room_id, "members": members})
+            ok = room_id in peer.rooms
+            members = self.members(room_id) if ok else []
+            await peer.send({"type": "getRoomsMember", "code": 1 if ok else 0, "roomId": room_id, "members": members})
         elif kind == "sendText" and peer in self.peers:
             to = str(data.get("toID", ""))
             ext = data.get("ext") if isinstance(data.get("ext"), dict) else {}
@@ -105,13 +158,16 @@ class ImRooms:
                 self.peers.remove(peer)
             peer.rooms.clear()
 
+    def members(self, room_id):
+        return [p.user for p in self.peers if room_id in p.rooms]
+
     async def page(self, request):
         return html_page("impage.html")
 
     # ------------------------------------------------------------ chat files
-    @staticmethod
-    def authorized(request):
-        return bool(request.headers.get("Authorization", "").strip())
+    def authorized(self, request):
+        # The client sends the token itself as the header's value.
+        return request.headers.get("Authorization", "") in self.tokens
 
     def store(self, name, data):
         key = "%s-%d" % (uuidlib.uuid4().hex[:12], next(self.ids))
@@ -185,13 +241,16 @@ class ImRooms:
     async def teacher_messages(self, request):
         return web.json_response({"messages": self.messages.get(request.match_info["room"], [])})
 
+    async def teacher_members(self, request):
+        return web.json_response({"members": self.members(request.match_info["room"])})
+
     async def teacher_drop(self, request):
         """Closes every page socket, as a broken network would."""
-        peers = list(self.peers)
+        peers = list(self.sockets)
         self.peers.clear()
         for peer in peers:
             await peer.ws.close()
-        return web.json_response({"dropped": [p.user for p in peers]})
+        return web.json_response({"dropped": sorted(p.user for p in peers if p.user)})
 
     def add_routes(self, router):
         router.add_get("/impage/", self.page)
@@ -202,3 +261,4 @@ class ImRooms:
         router.add_post("/_teacher/im/{room}/text", self.teacher_text)
         router.add_post("/_teacher/im/{room}/file", self.teacher_file)
         router.add_get("/_teacher/im/{room}/messages", self.teacher_messages)
+        router.add_get("/_teacher/im/{room}/members", self.teacher_members)

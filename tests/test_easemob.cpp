@@ -1,8 +1,10 @@
 // The web-page chat back end against the local service's IM page and chat
-// rooms: login and join, sends and their pauses, received texts and files,
-// the chat-file upload, a page of another origin, and shutting down.
+// rooms: login and join and their refusals, sends and their pauses, received
+// texts and files, the chat-file upload and its token, a page of another
+// origin, and shutting down.
 #include <QDir>
 #include <QElapsedTimer>
+#include <QHash>
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QWebEngineView>
@@ -13,6 +15,8 @@
 
 #include "ClassroomService.h"
 #include "ClientUploadFile.h"
+#include "DeploySettings.h"
+#include "DownloadClient.h"
 #include "HttpBase.h"
 #include "ImEasemob.h"
 #include "TestMain.h"
@@ -20,9 +24,15 @@
 #include "WebImWidget.h"
 
 namespace {
-const char kPassword[] = "pw-secret-246810";
-const char kToken[] = "im-token-5f3a9c0e7b";
-const QString kRoom = QStringLiteral("im-room-1");
+// Fixture students 5201 and 5202 in the "dev" environment.
+const QString kUser = QStringLiteral("devstudent5201");
+const QString kOtherUser = QStringLiteral("devstudent5202");
+// Chat rooms of the fixture's lessons: 4003 (5201's) has three, 4005 is both
+// students' lesson, 4006 is in 5201's package but 5201 is barred from it.
+const QString kRoom = QStringLiteral("200000000000001");
+const QStringList kRooms{kRoom, QStringLiteral("200000000000002"), QStringLiteral("200000000000003")};
+const QString kSharedRoom = QStringLiteral("200000000000007");
+const QString kBarredRoom = QStringLiteral("200000000000008");
 
 // What the worker did, in order: each text handed to the bridge and each pause.
 std::mutex s_eventMutex;
@@ -57,6 +67,30 @@ QJsonObject parse(const QString& text)
 {
     return QJsonDocument::fromJson(text.toUtf8()).object();
 }
+
+// The Authorization header of a journalled request.
+QString authorizationOf(const QJsonValue& entry)
+{
+    return entry.toObject()
+        .value(QStringLiteral("headers"))
+        .toObject()
+        .value(QStringLiteral("Authorization"))
+        .toString();
+}
+
+// How many page texts caught by spy are answers of type with code.
+int answers(const QSignalSpy& spy, const QString& type, int code)
+{
+    int count = 0;
+    for (const QList<QVariant>& args : spy) {
+        const QJsonObject answer = parse(args.at(0).toString());
+        count += answer.value(QStringLiteral("type")).toString() == type &&
+                         answer.value(QStringLiteral("code")).toInt(-1) == code
+                     ? 1
+                     : 0;
+    }
+    return count;
+}
 } // namespace
 
 class TestEasemob : public QObject
@@ -66,38 +100,82 @@ class TestEasemob : public QObject
     ClassroomService m_service;
     QTemporaryDir m_dir;
     LogCapture* m_pLog = nullptr;
-    // Each test's own room, so that the service's record of a room is that test's.
+    // The deployment's IM password and the IM token the service issued.
+    QString m_strPassword;
+    QString m_strToken;
+    // The room of the current test's back end (modes 0 and 2).
     QString m_strRoom;
-    int m_nRooms = 0;
+    // Texts in each room before the current test: the service keeps them all.
+    QHash<QString, int> m_sentBefore;
 
     QString recvDir() const { return m_dir.filePath(QStringLiteral("recv")); }
 
-    // A back end of the given room mode, logged in and joined; null on time-out.
-    std::unique_ptr<ImEasemob> readyBackEnd(int roomMode = 0, const QString& user = QStringLiteral("stu_5201"))
+    // A back end of the given room mode that has been asked to log in.
+    std::unique_ptr<ImEasemob> startBackEnd(int roomMode, const QString& user, const QString& room,
+                                            const QString& password)
     {
         kezApp* app = kezApp::self();
         app->m_nRoomMode = roomMode;
         app->m_strImUserName = user;
-        if (user == QLatin1String("stu_5201"))
-            m_strRoom = kRoom + QString::number(++m_nRooms);
-        app->m_strEasemobRoomId = m_strRoom;
+        app->m_strImPassword = password;
+        app->m_strEasemobRoomId = room;
+        m_strRoom = room;
         auto im = std::make_unique<ImEasemob>();
+        app->m_strImPassword = m_strPassword;
         connect(im->m_pWebImWidget, &WebImWidget::signal_toPage, this, [](const QString& text) { addEvent(text); },
                 Qt::DirectConnection);
         im->onImLogin();
+        return im;
+    }
+
+    // A back end of the given room mode, logged in and joined; null on time-out.
+    std::unique_ptr<ImEasemob> readyBackEnd(int roomMode = 0, const QString& user = kUser, const QString& room = kRoom)
+    {
+        auto im = startBackEnd(roomMode, user, room, m_strPassword);
         if (!QTest::qWaitFor([&] { return bool(im->m_bReady); }, 20000))
             return nullptr;
         return im;
     }
 
-    // Texts that students sent into a room, as the service saw them.
+    QJsonObject teacherListing(const QString& room, const QString& what)
+    {
+        return QJsonDocument::fromJson(
+                   m_service.request(QStringLiteral("GET"), QStringLiteral("/_teacher/im/%1/%2").arg(room, what)))
+            .object();
+    }
+
+    // Texts that students sent into a room during this test, as the service saw them.
     QJsonArray roomMessages(const QString& room)
     {
-        return QJsonDocument::fromJson(m_service.request(QStringLiteral("GET"), QStringLiteral("/_teacher/im/") + room
-                                                                                    + QStringLiteral("/messages")))
-            .object()
-            .value(QStringLiteral("messages"))
-            .toArray();
+        const QJsonArray all =
+            teacherListing(room, QStringLiteral("messages")).value(QStringLiteral("messages")).toArray();
+        QJsonArray recent;
+        for (int i = m_sentBefore.value(room); i < all.size(); ++i)
+            recent.append(all.at(i));
+        return recent;
+    }
+
+    // The IM users in a room, sorted.
+    QStringList roomMembers(const QString& room)
+    {
+        QStringList members;
+        for (const QJsonValue& member :
+             teacherListing(room, QStringLiteral("members")).value(QStringLiteral("members")).toArray())
+            members << member.toString();
+        members.sort();
+        return members;
+    }
+
+    // The messages the page passed to the service's socket, oldest first.
+    QList<QJsonObject> socketMessages(const QString& type)
+    {
+        QList<QJsonObject> out;
+        for (const QJsonValue& entry : m_service.requests(QStringLiteral("/im/socket"))) {
+            const QJsonObject object = parse(entry.toObject().value(QStringLiteral("body")).toString());
+            if (object.value(QStringLiteral("type")).toString() == type)
+                out << object;
+        }
+        return out;
     }
 
     QJsonObject teacher(const QString& room, const QString& action, const QJsonObject& body)
@@ -125,11 +203,16 @@ private slots:
         QCOMPARE(g_strUrlImChatFiles, m_service.baseUrl() + QStringLiteral("/chatfiles"));
         ImEasemob::setPauseFunction(recordPause);
         kezApp* app = kezApp::self();
-        app->m_strImPassword = QString::fromLatin1(kPassword);
-        app->m_strEasemobToken = QString::fromLatin1(kToken);
+        // The service and the client read the same deployment's IM password.
+        m_strPassword = DeploySettings::instance()->secret(QStringLiteral("imPassword"));
+        QVERIFY(!m_strPassword.isEmpty());
+        QCOMPARE(app->m_strImPassword, m_strPassword);
+        m_strToken = m_service.imChatRooms(kUser).value(QStringLiteral("msg")).toString();
+        QVERIFY(!m_strToken.isEmpty());
+        app->m_strEasemobToken = m_strToken;
         app->m_strStudentName = QStringLiteral("小明");
         app->m_strEasemobRoomId = kRoom;
-        app->m_vectorEasemobRoomId = {QStringLiteral("im-a"), QStringLiteral("im-b"), QStringLiteral("im-c")};
+        app->m_vectorEasemobRoomId = {kRooms.cbegin(), kRooms.cend()};
         app->m_strImRecvFileDir = recvDir();
     }
 
@@ -140,12 +223,15 @@ private slots:
         clearEvents();
         m_service.clearFaults();
         m_service.clearJournal();
+        m_sentBefore.clear();
+        for (const QString& room : kRooms + QStringList{kSharedRoom, kBarredRoom})
+            m_sentBefore.insert(room, roomMessages(room).size());
         m_pLog = new LogCapture;
     }
 
     void cleanup()
     {
-        const bool leaked = m_pLog->containsAny({QString::fromLatin1(kPassword), QString::fromLatin1(kToken)});
+        const bool leaked = m_pLog->containsAny({m_strPassword, m_strToken});
         delete m_pLog;
         m_pLog = nullptr;
         QVERIFY2(!leaked, "the IM password or token reached the log");
@@ -165,42 +251,97 @@ private slots:
             if (object.value(QStringLiteral("type")) == QLatin1String("joinRoom"))
                 join = object;
         }
-        QCOMPARE(login.value(QStringLiteral("user")).toString(), QStringLiteral("stu_5201"));
-        QCOMPARE(login.value(QStringLiteral("pwd")).toString(), QString::fromLatin1(kPassword));
+        QCOMPARE(login.value(QStringLiteral("user")).toString(), kUser);
+        QCOMPARE(login.value(QStringLiteral("pwd")).toString(), m_strPassword);
         QCOMPARE(join.value(QStringLiteral("roomId")).toString(), m_strRoom);
         QVERIFY(QRegularExpression(QStringLiteral("^\\d{6}$")).match(join.value(QStringLiteral("timeStamp")).toString()).hasMatch());
         // Logged as one quoted value, the password left out.
-        QVERIFY(m_pLog->contains(QStringLiteral("\\\"type\\\":\\\"login\\\",\\\"user\\\":\\\"stu_5201\\\"}\"")));
+        QVERIFY(m_pLog->contains(QStringLiteral("\\\"type\\\":\\\"login\\\",\\\"user\\\":\\\"devstudent5201\\\"}\"")));
     }
 
     void unknownRoomModeJoinsNoRoom()
     {
-        kezApp* app = kezApp::self();
-        app->m_nRoomMode = 3;
-        app->m_strImUserName = QStringLiteral("stu_5201");
-        app->m_strEasemobRoomId = kRoom + QStringLiteral("-none");
-        ImEasemob im;
-        connect(im.m_pWebImWidget, &WebImWidget::signal_toPage, this, [](const QString& text) { addEvent(text); },
-                Qt::DirectConnection);
-        QSignalSpy fromPage(im.m_pWebImWidget, &WebImWidget::signal_receiveJsMsg);
-        im.onImLogin();
+        auto im = startBackEnd(3, kUser, kRoom, m_strPassword);
+        QSignalSpy fromPage(im->m_pWebImWidget, &WebImWidget::signal_receiveJsMsg);
         // Logged in: a join would go out on the next pass.
-        QVERIFY(QTest::qWaitFor(
-            [&] {
-                for (const QList<QVariant>& args : fromPage) {
-                    const QJsonObject answer = parse(args.at(0).toString());
-                    if (answer.value(QStringLiteral("type")) == QLatin1String("login")
-                        && answer.value(QStringLiteral("code")).toInt() == 1)
-                        return true;
-                }
-                return false;
-            },
-            20000));
+        QVERIFY(QTest::qWaitFor([&] { return answers(fromPage, QStringLiteral("login"), 1) == 1; }, 20000));
         QVERIFY(passes(3));
         for (const QString& event : events())
             QVERIFY2(parse(event).value(QStringLiteral("type")) != QLatin1String("joinRoom"), qPrintable(event));
-        QVERIFY(!im.m_bReady);
-        app->m_nRoomMode = 0;
+        QVERIFY(!im->m_bReady);
+        kezApp::self()->m_nRoomMode = 0;
+    }
+
+    void refusedLoginIsRepeatedAndNeverJoins_data()
+    {
+        QTest::addColumn<QString>("user");
+        QTest::addColumn<QString>("password");
+        QTest::newRow("wrong password") << kUser << "135790";
+        QTest::newRow("no password") << kUser << "";
+        QTest::newRow("unknown student") << "devstudent9999" << m_strPassword;
+        QTest::newRow("not a student's name") << "teacher5201" << m_strPassword;
+    }
+
+    void refusedLoginIsRepeatedAndNeverJoins()
+    {
+        QFETCH(QString, user);
+        QFETCH(QString, password);
+        auto im = startBackEnd(0, user, kRoom, password);
+        QSignalSpy fromPage(im->m_pWebImWidget, &WebImWidget::signal_receiveJsMsg);
+        // The page says no, and the back end asks again on every pass.
+        QVERIFY(QTest::qWaitFor([&] { return answers(fromPage, QStringLiteral("login"), 0) >= 3; }, 20000));
+        QCOMPARE(answers(fromPage, QStringLiteral("login"), 1), 0);
+        QVERIFY(socketMessages(QStringLiteral("login")).size() >= 3);
+        QVERIFY(socketMessages(QStringLiteral("joinRoom")).isEmpty());
+        QVERIFY(!im->m_bReady);
+
+        // A new socket after a drop does not turn the refused login into a session.
+        m_service.request(QStringLiteral("POST"), QStringLiteral("/_teacher/im/drop"));
+        QVERIFY(QTest::qWaitFor(
+            [&] {
+                int opened = 0;
+                for (const QJsonValue& entry : m_service.requests(QStringLiteral("/im/socket")))
+                    opened +=
+                        entry.toObject().value(QStringLiteral("method")).toString() == QLatin1String("GET") ? 1 : 0;
+                return opened >= 2;
+            },
+            15000));
+        const int refused = answers(fromPage, QStringLiteral("login"), 0);
+        QVERIFY(QTest::qWaitFor([&] { return answers(fromPage, QStringLiteral("login"), 0) >= refused + 2; }, 15000));
+        QVERIFY(!im->m_bReady);
+        QCOMPARE(answers(fromPage, QStringLiteral("recvOnline"), 1), 0);
+        QCOMPARE(answers(fromPage, QStringLiteral("recvOffline"), 1), 0);
+        QVERIFY(!m_pLog->contains(QStringLiteral("聊天服务重新连接成功")));
+    }
+
+    void refusedJoinIsRepeatedAndNothingGoesOut_data()
+    {
+        QTest::addColumn<QString>("user");
+        QTest::addColumn<QString>("room");
+        QTest::newRow("another student's lesson") << kOtherUser << kRoom;
+        QTest::newRow("a lesson the student is barred from") << kUser << kBarredRoom;
+        QTest::newRow("no such room") << kUser << "200000000009999";
+    }
+
+    void refusedJoinIsRepeatedAndNothingGoesOut()
+    {
+        QFETCH(QString, user);
+        QFETCH(QString, room);
+        auto im = startBackEnd(0, user, room, m_strPassword);
+        QSignalSpy fromPage(im->m_pWebImWidget, &WebImWidget::signal_receiveJsMsg);
+        QVERIFY(QTest::qWaitFor([&] { return answers(fromPage, QStringLiteral("joinRoom"), 0) >= 3; }, 20000));
+        // Logged in (the shortened pauses let a few logins out before the first answer).
+        QVERIFY(answers(fromPage, QStringLiteral("login"), 1) >= 1);
+        QCOMPARE(answers(fromPage, QStringLiteral("joinRoom"), 1), 0);
+        const QList<QJsonObject> joins = socketMessages(QStringLiteral("joinRoom"));
+        QVERIFY(joins.size() >= 3);
+        for (const QJsonObject& join : joins)
+            QCOMPARE(join.value(QStringLiteral("roomId")).toString(), room);
+        QVERIFY(!im->m_bReady);
+        im->onImSendMsg(QStringLiteral("not a member"));
+        QVERIFY(passes(2));
+        QVERIFY(socketMessages(QStringLiteral("sendText")).isEmpty());
+        QVERIFY(!roomMembers(room).contains(user));
     }
 
     void notReadyDropsSendsAndAnswersNoName()
@@ -230,7 +371,7 @@ private slots:
         const QJsonObject ext = sent.at(0).toObject().value(QStringLiteral("ext")).toObject();
         QCOMPARE(ext.value(QStringLiteral("nickname")).toString(), QStringLiteral("小明"));
         QCOMPARE(ext.value(QStringLiteral("msgType")).toString(), QStringLiteral("text"));
-        QCOMPARE(sent.at(0).toObject().value(QStringLiteral("from")).toString(), QStringLiteral("stu_5201"));
+        QCOMPARE(sent.at(0).toObject().value(QStringLiteral("from")).toString(), kUser);
     }
 
     void customTextGoesThreeTimesToEachRoomWithPauses()
@@ -261,22 +402,23 @@ private slots:
         };
         QVERIFY(QTest::qWaitFor(collect, 15000));
         QStringList set;
-        set << QStringLiteral("im-a") << QStringLiteral("pause 200") << QStringLiteral("im-b")
-            << QStringLiteral("pause 200") << QStringLiteral("im-c") << QStringLiteral("pause 200")
-            << QStringLiteral("pause 1000");
+        set << kRooms.at(0) << QStringLiteral("pause 200") << kRooms.at(1) << QStringLiteral("pause 200")
+            << kRooms.at(2) << QStringLiteral("pause 200") << QStringLiteral("pause 1000");
         QVERIFY2(seen.mid(0, 21) == set + set + set, qPrintable(seen.join(QLatin1Char(','))));
-        QVERIFY(QTest::qWaitFor([&] { return roomMessages(QStringLiteral("im-c")).size() == 3; }, 10000));
-        for (const QString& room : {QStringLiteral("im-a"), QStringLiteral("im-b")})
+        QVERIFY(QTest::qWaitFor([&] { return roomMessages(kRooms.at(2)).size() == 3; }, 10000));
+        for (const QString& room : kRooms.mid(0, 2))
             QCOMPARE(roomMessages(room).size(), 3);
         QVERIFY(m_pLog->contains(QStringLiteral("SendCustomMsg m_vectorEasemobRoomId size:  3")));
     }
 
     void textFromAnotherMemberArrivesWithNickname()
     {
-        auto im = readyBackEnd();
+        auto im = readyBackEnd(0, kUser, kSharedRoom);
         QVERIFY(im);
-        auto other = readyBackEnd(0, QStringLiteral("stu_7777"));
+        auto other = readyBackEnd(0, kOtherUser, kSharedRoom);
         QVERIFY(other);
+        // Sockets of earlier tests' pages may still be closing.
+        QVERIFY(QTest::qWaitFor([&] { return roomMembers(kSharedRoom) == QStringList{kUser, kOtherUser}; }, 10000));
         QSignalSpy received(im.get(), &IMModule::signal_onEasemobRecvMsg);
         QCOMPARE(teacher(m_strRoom, QStringLiteral("text"),
                          {{QStringLiteral("from"), QStringLiteral("t_88")},
@@ -290,7 +432,7 @@ private slots:
         QCOMPARE(received.at(0), (QVariantList{QStringLiteral("t_88"), QStringLiteral("大家好"), QStringLiteral("王老师")}));
         other->onImSendMsg(QStringLiteral("hi"));
         QVERIFY(QTest::qWaitFor([&] { return received.size() == 2; }, 10000));
-        QCOMPARE(received.at(1).at(0).toString(), QStringLiteral("stu_7777"));
+        QCOMPARE(received.at(1).at(0).toString(), kOtherUser);
         QCOMPARE(received.at(1).at(1).toString(), QStringLiteral("hi"));
         QCOMPARE(received.at(1).at(2).toString(), QStringLiteral("小明"));
     }
@@ -311,19 +453,32 @@ private slots:
         const QJsonArray uploads = m_service.requests(QStringLiteral("/chatfiles"));
         QCOMPARE(uploads.size(), 1);
         const QJsonObject upload = uploads.at(0).toObject();
-        QCOMPARE(upload.value(QStringLiteral("headers")).toObject().value(QStringLiteral("Authorization")).toString(),
-                 QString::fromLatin1(kToken));
+        QCOMPARE(authorizationOf(upload), m_strToken);
         const QString body = upload.value(QStringLiteral("body")).toString();
         QVERIFY2(body.contains(QStringLiteral("Content-Disposition: form-data; name=\"file\";filename=") + path), qPrintable(body));
         QVERIFY(body.contains(QStringLiteral("print('hello')")));
     }
 
+    void failedUploadAnnouncesNothing_data()
+    {
+        QTest::addColumn<QString>("token");
+        QTest::addColumn<bool>("serverError");
+        QTest::newRow("server error") << m_strToken << true;
+        QTest::newRow("token not issued") << "im-0123456789abcdef0123456789abcdef" << false;
+    }
+
     void failedUploadAnnouncesNothing()
     {
+        QFETCH(QString, token);
+        QFETCH(bool, serverError);
+        kezApp::self()->m_strEasemobToken = token;
         auto im = readyBackEnd();
+        kezApp::self()->m_strEasemobToken = m_strToken;
         QVERIFY(im);
-        m_service.addFault({{QStringLiteral("path"), QStringLiteral("/chatfiles")}, {QStringLiteral("status"), 500},
-                            {QStringLiteral("times"), 1}});
+        if (serverError)
+            m_service.addFault({{QStringLiteral("path"), QStringLiteral("/chatfiles")},
+                                {QStringLiteral("status"), 500},
+                                {QStringLiteral("times"), 1}});
         const QString path = m_dir.filePath(QStringLiteral("fail.txt"));
         writeTextFile(path, QStringLiteral("x"));
         im->onImSendFile(path);
@@ -331,6 +486,73 @@ private slots:
         QVERIFY(m_pLog->contains(QStringLiteral("upload file failed:")));
         QVERIFY(passes(2));
         QVERIFY(roomMessages(m_strRoom).isEmpty());
+        QVERIFY(socketMessages(QStringLiteral("sendText")).isEmpty());
+        const QJsonArray uploads = m_service.requests(QStringLiteral("/chatfiles"));
+        QCOMPARE(uploads.size(), 1);
+        QCOMPARE(authorizationOf(uploads.at(0)), token);
+    }
+
+    void chatFilesNeedTheIssuedToken_data()
+    {
+        QTest::addColumn<QString>("token");
+        QTest::addColumn<bool>("accepted");
+        QTest::newRow("issued") << m_strToken << true;
+        QTest::newRow("issued, with a scheme") << "Bearer " + m_strToken << false;
+        QTest::newRow("another") << "im-0123456789abcdef0123456789abcdef" << false;
+        QTest::newRow("none") << "" << false;
+    }
+
+    // Both directions of the chat-file endpoint, as the uploader and the downloader use them.
+    void chatFilesNeedTheIssuedToken()
+    {
+        QFETCH(QString, token);
+        QFETCH(bool, accepted);
+        const QString path = m_dir.filePath(QStringLiteral("token.txt"));
+        writeTextFile(path, QStringLiteral("x"));
+        ClientUploadFile upload;
+        std::thread worker([&] {
+            upload.startUploadFile(path, g_strUrlImChatFiles, token);
+            upload.releaseManager();
+        });
+        worker.join();
+        QCOMPARE(!upload.m_strUuid.isEmpty(), accepted);
+
+        const QString uuid = teacher(kRoom, QStringLiteral("file"),
+                                     {{QStringLiteral("fileName"), QStringLiteral("t.txt")},
+                                      {QStringLiteral("text"), QStringLiteral("stored")}})
+                                 .value(QStringLiteral("uuid"))
+                                 .toString();
+        QVERIFY(!uuid.isEmpty());
+        QTemporaryDir dir;
+        DownloadClient download(nullptr);
+        QSignalSpy finished(&download, &DownloadClient::signal_downloadFinish);
+        QSignalSpy failed(&download, &DownloadClient::signal_downloadError);
+        QVERIFY(download.downloadFile(g_strUrlImChatFiles + QLatin1Char('/') + uuid,
+                                      dir.filePath(QStringLiteral("t.txt")), token));
+        QVERIFY(QTest::qWaitFor([&] { return !finished.isEmpty() || !failed.isEmpty(); }, 10000));
+        QCOMPARE(finished.size(), accepted ? 1 : 0);
+        if (accepted)
+            QCOMPARE(readTextFile(dir.filePath(QStringLiteral("t.txt"))), QStringLiteral("stored"));
+    }
+
+    void imTokenGoesOnlyToTheStudentsOwnImUser_data()
+    {
+        QTest::addColumn<QString>("user");
+        QTest::addColumn<int>("code");
+        QTest::newRow("own") << kUser << 200;
+        QTest::newRow("another student's") << kOtherUser << 403;
+        QTest::newRow("no such student") << "devstudent9999" << 403;
+    }
+
+    void imTokenGoesOnlyToTheStudentsOwnImUser()
+    {
+        QFETCH(QString, user);
+        QFETCH(int, code);
+        const QJsonObject reply = m_service.imChatRooms(user);
+        QCOMPARE(reply.value(QStringLiteral("code")).toInt(), code);
+        // The same user keeps one token.
+        QCOMPARE(reply.value(QStringLiteral("msg")).toString() == m_strToken, code == 200);
+        QCOMPARE(reply.value(QStringLiteral("data")).toArray().size(), code == 200 ? 3 : 0);
     }
 
     void receivedFilesKeepTheirBaseNameAndNeverOverwrite()
@@ -365,8 +587,7 @@ private slots:
             10000));
         QVERIFY(!QFileInfo::exists(m_dir.filePath(QStringLiteral("evil.txt"))));
         const QJsonArray downloads = m_service.requests(QStringLiteral("/chatfiles/") + first.value(QStringLiteral("uuid")).toString());
-        QCOMPARE(downloads.at(0).toObject().value(QStringLiteral("headers")).toObject().value(QStringLiteral("Authorization")).toString(),
-                 QString::fromLatin1(kToken));
+        QCOMPARE(authorizationOf(downloads.at(0)), m_strToken);
     }
 
     void receivedFilePath_data()
@@ -442,9 +663,8 @@ private slots:
         QTest::addColumn<int>("mode");
         QTest::addColumn<QStringList>("members");
         QTest::addColumn<QStringList>("quits");
-        const QStringList three{QStringLiteral("im-a"), QStringLiteral("im-b"), QStringLiteral("im-c")};
         QTest::newRow("one room") << 0 << QStringList{"room"} << QStringList{"room"};
-        QTest::newRow("several rooms") << 1 << three << three;
+        QTest::newRow("several rooms") << 1 << kRooms << kRooms;
         QTest::newRow("one room, mode 2") << 2 << QStringList() << QStringList{"room"};
     }
 

@@ -161,7 +161,7 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(requests(kChatRoom).size() == 2, 10000);
         QTest::qWait(1800);
         QCOMPARE(app->m_strRoomId, QStringLiteral("teacher_4001"));
-        QCOMPARE(app->m_strEasemobRoomId, QStringLiteral("200000000000001"));
+        QCOMPARE(app->m_strEasemobRoomId, QStringLiteral("200000000000004"));
         QCOMPARE(app->m_pLiveSpace->m_strLessonInfoId, QStringLiteral("4001"));
     }
 

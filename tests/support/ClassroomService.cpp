@@ -32,8 +32,11 @@ bool ClassroomService::start()
     const QString python = QFile::exists(QStringLiteral("/usr/bin/python3")) ? QStringLiteral("/usr/bin/python3")
                                                                             : QStringLiteral("python3");
     m_process.setProcessChannelMode(QProcess::SeparateChannels);
+    // The deployment file written below is this one with the port put in, so
+    // the service (the IM vendor's side) and the client share its secrets.
     m_process.start(python, {QStringLiteral(KEZ_SOURCE_DIR "/service/classroom.py"), QStringLiteral("--port"),
-                             QStringLiteral("0")});
+                             QStringLiteral("0"), QStringLiteral("--deploy"),
+                             QStringLiteral(KEZ_SOURCE_DIR "/deploy/local.ini")});
     if (!m_process.waitForStarted(5000))
         return false;
     const QRegularExpression ready(QStringLiteral("^listening on http://127\\.0\\.0\\.1:(\\d+)"));
@@ -69,11 +72,14 @@ QString ClassroomService::deployFile() const
     return m_dir.filePath(QStringLiteral("kezStudent.deploy.ini"));
 }
 
-QByteArray ClassroomService::request(const QString& method, const QString& path, const QByteArray& body, int* status)
+QByteArray ClassroomService::request(const QString& method, const QString& path, const QByteArray& body, int* status,
+                                     const QList<QPair<QByteArray, QByteArray>>& headers)
 {
     QNetworkAccessManager manager;
     QNetworkRequest request(QUrl(baseUrl() + path));
     request.setHeader(QNetworkRequest::ContentTypeHeader, QStringLiteral("application/json"));
+    for (const auto& header : headers)
+        request.setRawHeader(header.first, header.second);
     QNetworkReply* reply = manager.sendCustomRequest(request, method.toLatin1(), body);
     QEventLoop loop;
     QObject::connect(reply, &QNetworkReply::finished, &loop, &QEventLoop::quit);
@@ -114,6 +120,22 @@ QJsonObject ClassroomService::login(const QString& phone)
         .object();
 }
 
+QJsonObject ClassroomService::imChatRooms(const QString& imUserName)
+{
+    const QString token = login(QStringLiteral("13800000001"))
+                              .value(QStringLiteral("auth"))
+                              .toObject()
+                              .value(QStringLiteral("token"))
+                              .toString();
+    const QString path = QStringLiteral("/operation-admin/client-lesson/chatroom/id?lessonId=4003&roleName=student"
+                                        "&lessonPackageId=1001&supplier=huanxin&userName=") +
+                         QString::fromLatin1(QUrl::toPercentEncoding(imUserName));
+    return QJsonDocument::fromJson(
+               request(QStringLiteral("GET"), path, QByteArray(), nullptr,
+                       {{"Authorization", "Bearer " + token.toUtf8()}, {"student-Account", "velmora"}}))
+        .object();
+}
+
 QJsonObject ClassroomService::teacher(const QString& room, const QString& action, const QJsonObject& body,
                                       int* status)
 {
@@ -151,6 +173,8 @@ bool ClassroomService::startForClient()
     app->m_loginHttpBase.switchEnvironment(QStringLiteral("dev"));
     app->m_httpBase.switchEnvironment(QStringLiteral("dev"));
     app->m_httpBase.timeoutTimer()->stop();
+    // The application read its secrets before this deployment file existed.
+    app->m_strImPassword = DeploySettings::instance()->secret(QStringLiteral("imPassword"));
     return true;
 }
 

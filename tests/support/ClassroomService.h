@@ -4,6 +4,8 @@
 
 #include <QJsonArray>
 #include <QJsonObject>
+#include <QList>
+#include <QPair>
 #include <QProcess>
 #include <QString>
 #include <QTemporaryDir>
@@ -33,9 +35,14 @@ public:
     void clearFaults();
     // Signs a fixture student in; the reply of the phone login.
     QJsonObject login(const QString& phone);
+    // The lesson backend's answer to the first fixture student who asks for
+    // the IM vendor's chat rooms of lesson 4003 for an IM user: the rooms in
+    // "data", the IM token in "msg".
+    QJsonObject imChatRooms(const QString& imUserName);
 
     // Starts and points the application's two REST clients at it ("dev"),
-    // with the time-out tick stopped; false when it did not start.
+    // with the time-out tick stopped and the IM password of the deployment
+    // file; false when it did not start.
     bool startForClient();
     // Starts the service and signs the application's lesson client in as
     // the first fixture student, both clients switched to "dev" and the
@@ -52,7 +59,7 @@ public:
 
     // A synchronous call to the service (test controls and checks).
     QByteArray request(const QString& method, const QString& path, const QByteArray& body = QByteArray(),
-                       int* status = nullptr);
+                       int* status = nullptr, const QList<QPair<QByteArray, QByteArray>>& headers = {});
 
 private:
     QProcess m_process;
