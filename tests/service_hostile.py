@@ -8,7 +8,7 @@ at the end; run by ctest (Debian's python3, which has aiohttp)."""
 import asyncio
 import base64
 import collections
-import hashlib
+import configparser
 import http.client
 import json
 import os
@@ -29,6 +29,15 @@ ACCOUNT = "/account/zorin/v3/web/accounts"
 LESSON = "/operation-admin"
 AV_ROOM = "teacher_4003"
 IM_ROOM = "200000000000001"
+
+
+def deployment_value(section, key):
+    parser = configparser.ConfigParser(interpolation=None)
+    parser.read(os.path.join(SERVICE, os.pardir, "deploy", "local.ini"), encoding="utf-8")
+    return parser.get(section, key)
+
+
+IM_PASSWORD = deployment_value("secrets", "imPassword")
 INSTALLER = "/files/kezStudent-setup.bin"
 LONE = "\ud800"        # a lone surrogate: valid JSON as "\ud800", not text
 EMOJI = "\U0001F600"  # a surrogate pair in JSON: must pass
@@ -291,8 +300,9 @@ class HostileInputTest(unittest.TestCase):
             await self.next_of(ws, "loginReply")
         else:
             ws = await session.ws_connect(self.base + "/im/socket")
-            token = "im-" + hashlib.sha256(user.encode()).hexdigest()[:32]
-            await ws.send_json({"type": "login", "user": user, "pwd": token})
+            # Only the fixture's first student has the test room among its lessons:
+            # both peers are its sockets, logged in with the deployment's IM password.
+            await ws.send_json({"type": "login", "user": "student5201", "pwd": IM_PASSWORD})
             self.assertEqual((await self.next_of(ws, "login"))["code"], 1)
             await ws.send_json({"type": "joinRoom", "roomId": IM_ROOM})
             self.assertEqual((await self.next_of(ws, "joinRoom"))["code"], 1)

@@ -230,6 +230,9 @@ private slots:
     {
         const std::string mix = (kRoom + "_mix").toStdString();
         const ZegoVideoFrameParam param = ZegoKitControl::mixFrameParam();
+        // The teacher on the air: the window plays the mix.
+        ZegoKitControl::injectStreamUpdate(kRoom.toStdString(), ZEGO_UPDATE_TYPE_ADD, {(kRoom + "_0").toStdString()});
+        drainEvents();
         // Two frames drawn leave spare buffers; a third waits undrawn in the list.
         for (unsigned char mark : {1, 2})
             ZegoKitControl::pushFrame(mix, std::vector<unsigned char>(FrameBuffer::kBytes, mark), param);
