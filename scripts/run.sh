@@ -21,13 +21,17 @@ trap cleanup EXIT
 deploy="$run_dir/kezStudent.deploy.ini"
 cp "$root/deploy/local.ini" "$deploy"
 if [ -f "$root/service/classroom.py" ]; then
+  # Debian's Python has the service's aiohttp; a python3 earlier on PATH may not.
+  python=/usr/bin/python3
+  [ -x "$python" ] || python=python3
   # The service plays the IM vendor too: it takes the IM password from the client's deployment file.
-  python3 "$root/service/classroom.py" --port 0 --deploy "$deploy" >"$run_dir/service.log" 2>&1 &
+  "$python" "$root/service/classroom.py" --port 0 --deploy "$deploy" >"$run_dir/service.log" 2>&1 &
   service_pid=$!
   port=""
-  for _ in $(seq 1 100); do
+  for _ in $(seq 1 600); do
     port=$(sed -n 's#^listening on http://127.0.0.1:\([0-9]*\).*#\1#p' "$run_dir/service.log" | head -n1)
     [ -n "$port" ] && break
+    kill -0 "$service_pid" 2>/dev/null || break
     sleep 0.1
   done
   if [ -z "$port" ]; then
