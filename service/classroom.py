@@ -3,7 +3,7 @@
 captcha rule and the teacher's side of the AV rooms for the student client,
 on 127.0.0.1 only.
 
-    python3 service/classroom.py --port 0 [--fixture FILE]
+    python3 service/classroom.py --port 0 [--fixture FILE] [--deploy FILE]
 
 Prints "listening on http://127.0.0.1:PORT" once it serves. See README.md for
 the routes, the AV room messages, the teacher console (/console) and the test
@@ -31,6 +31,7 @@ except ImportError:  # a non-Debian python3 first on PATH: use Debian's
 
 from avrooms import AvRooms, html_page
 from imrooms import ImRooms
+from jmrooms import JmRooms
 from recordings import Recordings
 
 JOURNAL_LIMIT = 50000
@@ -128,7 +129,7 @@ def account_error(status, error_code, description=""):
 
 
 class Service:
-    def __init__(self, fixture):
+    def __init__(self, fixture, deploy=None):
         self.fx = fixture
         self.default_version = dict(fixture["version"])
         self.file_texts = {}  # name -> bytes, files set by /_test/version
@@ -140,6 +141,7 @@ class Service:
         self.today = datetime.date.today()
         self.av = AvRooms(fixture, self.journal)
         self.im = ImRooms(self.journal)
+        self.jm = JmRooms(fixture, self.im, self.journal, deploy)
         self.recordings = Recordings()
         self.work_count = 0
 
@@ -583,6 +585,7 @@ class Service:
         r.add_post("/tamble/save", self.tamble_save)
         self.av.add_routes(r)
         self.im.add_routes(r)
+        self.jm.add_routes(r)
         r.add_get("/agreements/{name:user_agreement\\.html|user_privacy_agreement\\.html}", self.agreement)
         r.add_get("/_test/journal", self.get_journal)
         r.add_post("/_test/journal/clear", self.clear_journal)
@@ -597,10 +600,11 @@ async def main():
     parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
     parser.add_argument("--port", type=int, default=0)
     parser.add_argument("--fixture", default=os.path.join(HERE, "fixture.json"))
+    parser.add_argument("--deploy", help="deployment file whose [secrets] sign JMessage logins (default: deploy/local.ini)")
     args = parser.parse_args()
     with open(args.fixture, encoding="utf-8") as f:
         fixture = json.load(f)
-    runner = web.AppRunner(Service(fixture).app(), access_log=None)
+    runner = web.AppRunner(Service(fixture, args.deploy).app(), access_log=None)
     await runner.setup()
     site = web.TCPSite(runner, "127.0.0.1", args.port)
     await site.start()

@@ -40,6 +40,7 @@ class ImRooms:
         self.messages = {}  # room id -> [{"from", "msg", "ext"}], what students sent
         self.files = {}     # uuid -> (file name, bytes)
         self.ids = itertools.count(1)
+        self.relays = []    # other chat services with rooms of the same numbers: relay(room id, message, skip)
 
     def record(self, data):
         shown = dict(data)
@@ -52,7 +53,10 @@ class ImRooms:
         peers = [p for p in self.peers if room_id in p.rooms and p is not skip]
         for peer in peers:
             await peer.send(message)
-        return len(peers)
+        count = len(peers)
+        for relay in self.relays:
+            count += await relay.relay(room_id, message, skip)
+        return count
 
     # ------------------------------------------------------------ the page's socket
     async def socket(self, request):
