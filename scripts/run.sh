@@ -21,7 +21,8 @@ trap cleanup EXIT
 deploy="$run_dir/kezStudent.deploy.ini"
 cp "$root/deploy/local.ini" "$deploy"
 if [ -f "$root/service/classroom.py" ]; then
-  python3 "$root/service/classroom.py" --port 0 >"$run_dir/service.log" 2>&1 &
+  # The service signs JMessage logins with the same deployment secrets as the client.
+  python3 "$root/service/classroom.py" --port 0 --deploy "$deploy" >"$run_dir/service.log" 2>&1 &
   service_pid=$!
   port=""
   for _ in $(seq 1 100); do
@@ -37,6 +38,8 @@ if [ -f "$root/service/classroom.py" ]; then
   sed -i "s#127.0.0.1:8765#127.0.0.1:$port#g" "$deploy"
   # The AV kit takes the teacher's streams, SEI, barrage and kick-outs from the service.
   export KEZ_AV_ROOM_LINK="ws://127.0.0.1:$port/av/room"
+  # The IM client library's server, when the program chats through it.
+  export KEZ_JM_LINK="ws://127.0.0.1:$port/im/jmessage"
   echo "local classroom service: http://127.0.0.1:$port"
   echo "teacher console: http://127.0.0.1:$port/console (room teacher_4003 is the fixture's live lesson 4003)"
 fi
