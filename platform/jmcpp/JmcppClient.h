@@ -161,9 +161,9 @@ public:
     const Configuration& configuration() const { return m_configuration; }
 
     // --- test control surface ---
-    // In-process server used by clients created afterwards; it takes the
-    // place of the service link as well. Without one a client uses the link
-    // when KEZ_JM_LINK is set, else the process-wide loopback.
+    // In-process server used by clients created afterwards, even when
+    // KEZ_JM_LINK is set. Without one a client uses the service link when
+    // KEZ_JM_LINK is set, else the process-wide loopback.
     static void setServerForNewClients(std::shared_ptr<LoopbackServer> server);
 
 private:
