@@ -24,7 +24,8 @@ if [ -f "$root/service/classroom.py" ]; then
   # Debian's Python has the service's aiohttp; a python3 earlier on PATH may not.
   python=/usr/bin/python3
   [ -x "$python" ] || python=python3
-  # The service plays the IM vendor too: it takes the IM password from the client's deployment file.
+  # The service plays the IM vendors too: it takes the IM password and the
+  # JMessage app key and master secret from the client's deployment file.
   "$python" "$root/service/classroom.py" --port 0 --deploy "$deploy" >"$run_dir/service.log" 2>&1 &
   service_pid=$!
   port=""
@@ -42,6 +43,8 @@ if [ -f "$root/service/classroom.py" ]; then
   sed -i "s#127.0.0.1:8765#127.0.0.1:$port#g" "$deploy"
   # The AV kit takes the teacher's streams, SEI, barrage and kick-outs from the service.
   export KEZ_AV_ROOM_LINK="ws://127.0.0.1:$port/av/room"
+  # The IM client library's server, when the program chats through it.
+  export KEZ_JM_LINK="ws://127.0.0.1:$port/im/jmessage"
   echo "local classroom service: http://127.0.0.1:$port"
   echo "teacher console: http://127.0.0.1:$port/console (room teacher_4003 is the fixture's live lesson 4003)"
 fi

@@ -33,6 +33,7 @@ except ImportError:  # a non-Debian python3 first on PATH: use Debian's
 
 from avrooms import AvRooms, html_page
 from imrooms import ImRooms
+from jmrooms import JmRooms
 from recordings import Recordings, segment_names
 from wire import BadJson, read_json
 
@@ -212,6 +213,7 @@ class Service:
         self.im = ImRooms(self.journal, fixture, (secrets_of_deployment or {}).get("imPassword"))
         self.recordings = Recordings(
             {n for p in fixture["packages"] for l in p["lessons"] if l["liveType"] == 2 for n in segment_names(l["id"])})
+        self.jm = JmRooms(fixture, self.im, self.journal, secrets_of_deployment or {})
         self.work_count = 0
 
     # ------------------------------------------------------------ fixture views
@@ -679,6 +681,7 @@ class Service:
         r.add_post("/tamble/save", self.tamble_save)
         self.av.add_routes(r)
         self.im.add_routes(r)
+        self.jm.add_routes(r)
         r.add_get("/agreements/{name:user_agreement\\.html|user_privacy_agreement\\.html}", self.agreement)
         r.add_get("/_test/journal", self.get_journal)
         r.add_post("/_test/journal/clear", self.clear_journal)

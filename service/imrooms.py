@@ -55,6 +55,7 @@ class ImRooms:
         self.messages = {}  # room id -> [{"from", "msg", "ext"}], what students sent
         self.files = {}     # uuid -> (file name, bytes)
         self.ids = itertools.count(1)
+        self.relays = []    # other chat services with rooms of the same numbers: relay(room id, message, skip)
 
     def record(self, data):
         shown = dict(data)
@@ -98,7 +99,10 @@ class ImRooms:
         return token
 
     async def to_room(self, room_id, message, skip=None):
-        return await wire.send_all([p for p in self.peers if room_id in p.rooms and p is not skip], message)
+        count = await wire.send_all([p for p in self.peers if room_id in p.rooms and p is not skip], message)
+        for relay in self.relays:
+            count += await relay.relay(room_id, message, skip)
+        return count
 
     # ------------------------------------------------------------ the page's socket
     async def socket(self, request):

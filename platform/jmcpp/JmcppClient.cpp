@@ -5,6 +5,7 @@
 #include <type_traits>
 
 #include "JmcppLoopback.h"
+#include "JmcppServiceLink.h"
 
 namespace Jmcpp {
 
@@ -24,9 +25,15 @@ Client::Client(const Configuration& configuration, int /*sdkVersion*/) : m_confi
 {
     {
         std::lock_guard<std::mutex> lock(s_serverMutex);
-        m_pServer = s_pNextServer ? s_pNextServer : LoopbackServer::instance();
+        m_pServer = s_pNextServer;
     }
-    m_pServer->attach(this);
+    const QUrl linkUrl = m_pServer ? QUrl() : ServiceLink::urlFromEnvironment(m_configuration.logger.get());
+    if (linkUrl.isValid())
+        m_pLink = std::make_unique<ServiceLink>(*this, linkUrl);
+    else if (!m_pServer)
+        m_pServer = LoopbackServer::instance();
+    if (m_pServer)
+        m_pServer->attach(this);
     m_thrdDispatch = std::thread(&Client::dispatchLoop, this);
     if (m_configuration.logger)
         m_configuration.logger->info("client created");
@@ -34,13 +41,16 @@ Client::Client(const Configuration& configuration, int /*sdkVersion*/) : m_confi
 
 Client::~Client()
 {
-    m_pServer->detach(this);
+    if (m_pServer)
+        m_pServer->detach(this);
     {
         std::lock_guard<std::mutex> lock(m_mutex);
         m_bStopping = true;
     }
     m_cvJobs.notify_all();
     m_thrdDispatch.join();
+    // After the dispatch thread: nothing starts on the link any more.
+    m_pLink.reset();
 }
 
 bool Client::isLogined() const
@@ -52,6 +62,8 @@ void Client::logout()
 {
     m_bLogined = false;
     m_bConnected = false;
+    if (m_pLink)
+        m_pLink->logout();
 }
 
 void Client::post(int delayMs, std::function<void()> job)
@@ -91,11 +103,13 @@ template <class T> Task<T> Client::run(int operation, std::function<T()> work)
     auto promise = std::make_shared<std::promise<T>>();
     Task<T> task = promise->get_future();
     const auto op = Operation(operation);
+    // The loopback may delay or refuse the operation; without it the work just runs.
     std::shared_ptr<LoopbackServer> server = m_pServer;
-    const int delayMs = server->begin(op);
+    const int delayMs = server ? server->begin(op) : 0;
     post(delayMs, [server, op, promise, work]() {
         try {
-            server->checkFailure(op);
+            if (server)
+                server->checkFailure(op);
             if constexpr (std::is_void_v<T>) {
                 work();
                 promise->set_value();
@@ -105,7 +119,8 @@ template <class T> Task<T> Client::run(int operation, std::function<T()> work)
         } catch (...) {
             promise->set_exception(std::current_exception());
         }
-        server->finish(op);
+        if (server)
+            server->finish(op);
     });
     return task;
 }
@@ -114,6 +129,33 @@ std::string Client::currentUser()
 {
     std::lock_guard<std::mutex> lock(m_mutex);
     return m_strUser;
+}
+
+void Client::credentials(std::string& user, std::string& password)
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    user = m_strUser;
+    password = m_strPassword;
+}
+
+void Client::sessionOpened(const std::string& user, const std::string& password, const std::string& appKey)
+{
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        m_strUser = user;
+        m_strPassword = password;
+        m_strAppKey = appKey;
+    }
+    m_bLogined = true;
+    m_bConnected = true;
+    const bool first = !m_bEverLogined.exchange(true);
+    post(0, [this, first]() { fireLogined(first); });
+}
+
+void Client::sessionReopened()
+{
+    m_bConnected = true;
+    post(0, [this]() { fireLogined(false); });
 }
 
 void Client::requireConnection() const
@@ -125,6 +167,8 @@ void Client::requireConnection() const
 Task<void> Client::registers(const std::string& userName, const std::string& password, const Authorization& auth,
                              const UserInfoParam& info)
 {
+    if (m_pLink)
+        return m_pLink->registers(userName, password, auth, info);
     return run<void>(int(Operation::Register), [server = m_pServer, userName, password, auth, info]() {
         server->doRegister(userName, password, auth, info.nickname);
     });
@@ -133,41 +177,33 @@ Task<void> Client::registers(const std::string& userName, const std::string& pas
 Task<std::vector<MessagePtr>> Client::login(const std::string& userName, const std::string& password,
                                             const Authorization& auth, bool /*force*/, int /*platform*/)
 {
+    if (m_pLink)
+        return m_pLink->login(userName, password, auth);
     return run<std::vector<MessagePtr>>(int(Operation::Login), [this, userName, password, auth]() {
         m_pServer->doLogin(userName, password, auth);
-        {
-            std::lock_guard<std::mutex> lock(m_mutex);
-            m_strUser = userName;
-            m_strPassword = password;
-            m_strAppKey = auth.appkey;
-        }
-        m_bLogined = true;
-        m_bConnected = true;
-        const bool first = !m_bEverLogined.exchange(true);
-        post(0, [this, first]() { fireLogined(first); });
+        sessionOpened(userName, password, auth.appkey);
         return std::vector<MessagePtr>();
     });
 }
 
 Task<void> Client::relogin(const Authorization& auth)
 {
+    if (m_pLink)
+        return m_pLink->relogin(auth);
     return run<void>(int(Operation::Relogin), [this, auth]() {
         std::string user, password;
-        {
-            std::lock_guard<std::mutex> lock(m_mutex);
-            user = m_strUser;
-            password = m_strPassword;
-        }
+        credentials(user, password);
         if (!m_bLogined)
             throw ServerException(LoopbackServer::kNotLoggedIn, "not logged in");
         m_pServer->doLogin(user, password, auth);
-        m_bConnected = true;
-        post(0, [this]() { fireLogined(false); });
+        sessionReopened();
     });
 }
 
 Task<UserInfo> Client::getUserInfo(const UserId& userId)
 {
+    if (m_pLink)
+        return m_pLink->getUserInfo(userId);
     return run<UserInfo>(int(Operation::GetUserInfo), [this, userId]() {
         requireConnection();
         return m_pServer->doGetUserInfo(userId);
@@ -176,6 +212,8 @@ Task<UserInfo> Client::getUserInfo(const UserId& userId)
 
 Task<RoomInfo> Client::getRoomInfo(RoomId roomId)
 {
+    if (m_pLink)
+        return m_pLink->getRoomInfo(roomId);
     return run<RoomInfo>(int(Operation::GetRoomInfo), [this, roomId]() {
         requireConnection();
         return m_pServer->doGetRoomInfo(roomId);
@@ -184,6 +222,8 @@ Task<RoomInfo> Client::getRoomInfo(RoomId roomId)
 
 Task<void> Client::enterRoom(RoomId roomId)
 {
+    if (m_pLink)
+        return m_pLink->enterRoom(roomId, true);
     return run<void>(int(Operation::EnterRoom), [this, roomId]() {
         requireConnection();
         m_pServer->doEnterRoom(currentUser(), roomId, true);
@@ -192,6 +232,8 @@ Task<void> Client::enterRoom(RoomId roomId)
 
 Task<void> Client::leaveRoom(RoomId roomId)
 {
+    if (m_pLink)
+        return m_pLink->enterRoom(roomId, false);
     return run<void>(int(Operation::LeaveRoom), [this, roomId]() {
         requireConnection();
         m_pServer->doEnterRoom(currentUser(), roomId, false);
@@ -205,6 +247,8 @@ Task<TextContent> Client::createTextContent(const std::string& text)
 
 Task<FileContent> Client::createFileContent(const std::string& filePath)
 {
+    if (m_pLink)
+        return m_pLink->createFileContent(filePath);
     return run<FileContent>(int(Operation::CreateContent), [this, filePath]() {
         requireConnection();
         std::ifstream in(filePath, std::ios::binary);
@@ -243,6 +287,8 @@ MessagePtr Client::buildMessage(const ChatId& target, const FileContent& content
 Task<MessagePtr> Client::sendMessage(const MessagePtr& message)
 {
     auto copy = std::make_shared<Message>(*message);
+    if (m_pLink)
+        return m_pLink->sendMessage(copy);
     return run<MessagePtr>(int(Operation::SendMessage), [this, copy]() {
         requireConnection();
         return m_pServer->doSend(currentUser(), copy);
@@ -251,6 +297,8 @@ Task<MessagePtr> Client::sendMessage(const MessagePtr& message)
 
 Task<std::vector<char>> Client::getResourceData(const std::string& mediaId)
 {
+    if (m_pLink)
+        return m_pLink->getResourceData(mediaId);
     return run<std::vector<char>>(int(Operation::GetResourceData), [this, mediaId]() {
         requireConnection();
         return m_pServer->doGetResource(mediaId);

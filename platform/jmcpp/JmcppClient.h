@@ -1,6 +1,8 @@
 #pragma once
 // Stand-in for the JMessage client library, written for this program from
 // what it calls. Its tasks complete and its callbacks fire on its own threads.
+// Its server is the local classroom service when KEZ_JM_LINK names it (read
+// when a client is created), else an in-process loopback that tests drive.
 
 #include <atomic>
 #include <condition_variable>
@@ -122,6 +124,7 @@ struct Configuration
 };
 
 class LoopbackServer;
+class ServiceLink;
 
 class Client
 {
@@ -158,11 +161,14 @@ public:
     const Configuration& configuration() const { return m_configuration; }
 
     // --- test control surface ---
-    // Server used by clients created afterwards (the process-wide one by default).
+    // In-process server used by clients created afterwards, even when
+    // KEZ_JM_LINK is set. Without one a client uses the service link when
+    // KEZ_JM_LINK is set, else the process-wide loopback.
     static void setServerForNewClients(std::shared_ptr<LoopbackServer> server);
 
 private:
     friend class LoopbackServer;
+    friend class ServiceLink;
     template <class T> Task<T> run(int operation, std::function<T()> work);
     void post(int delayMs, std::function<void()> job);
     void dispatchLoop();
@@ -172,10 +178,16 @@ private:
     void fireLogined(bool first);
     template <class F, class... Args> void invoke(const F& callback, Args... args);
     std::string currentUser();
+    void credentials(std::string& user, std::string& password);
     void requireConnection() const;
+    // A login the server accepted: the session is this user's; the login callback follows.
+    void sessionOpened(const std::string& user, const std::string& password, const std::string& appKey);
+    // A relogin the server accepted.
+    void sessionReopened();
 
     Configuration m_configuration;
-    std::shared_ptr<LoopbackServer> m_pServer;
+    std::shared_ptr<LoopbackServer> m_pServer; // null when the service link serves
+    std::unique_ptr<ServiceLink> m_pLink;
     std::atomic_bool m_bLogined{false};
     std::atomic_bool m_bEverLogined{false};
     std::atomic_bool m_bConnected{false};

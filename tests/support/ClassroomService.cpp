@@ -63,6 +63,7 @@ bool ClassroomService::start()
     target.write(text.toUtf8());
     target.close();
     qputenv("KEZ_DEPLOY_FILE", deployFile().toLocal8Bit());
+    qputenv("KEZ_JM_LINK", jmLinkUrl().toUtf8());
     DeploySettings::instance()->reload();
     return true;
 }

@@ -11,7 +11,9 @@
 #include <QTemporaryDir>
 
 // The local classroom service for one test program: started on a free port,
-// with a deployment file that points every environment at it (KEZ_DEPLOY_FILE).
+// with a deployment file that points every environment at it (KEZ_DEPLOY_FILE)
+// and the IM client library's link to it (KEZ_JM_LINK, read by clients created
+// afterwards).
 class ClassroomService
 {
 public:
@@ -52,6 +54,8 @@ public:
 
     // The AV kit's room link to this service (the value of KEZ_AV_ROOM_LINK).
     QString avRoomLinkUrl() const { return QStringLiteral("ws://127.0.0.1:%1/av/room").arg(m_nPort); }
+    // The IM client library's link to this service (the value of KEZ_JM_LINK).
+    QString jmLinkUrl() const { return QStringLiteral("ws://127.0.0.1:%1/im/jmessage").arg(m_nPort); }
     // A teacher control call on one room: POST /_teacher/rooms/<room>/<action>
     // (streams/start, streams/stop, sei, barrage, kick, interrupt); the reply.
     QJsonObject teacher(const QString& room, const QString& action, const QJsonObject& body = QJsonObject(),
