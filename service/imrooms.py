@@ -200,6 +200,13 @@ class ImRooms:
     async def download(self, request):
         if not self.authorized(request):
             return web.json_response({"error": "unauthorized"}, status=401)
+        return self.file_reply(request)
+
+    async def teacher_download(self, request):
+        """The teacher's side of a chat file: what a student sent."""
+        return self.file_reply(request)
+
+    def file_reply(self, request):
         item = self.files.get(request.match_info["uuid"])
         if not item:
             return web.json_response({"error": "no such file"}, status=404)
@@ -262,6 +269,7 @@ class ImRooms:
         router.add_post("/chatfiles", self.upload)
         router.add_get("/chatfiles/{uuid}", self.download)
         router.add_post("/_teacher/im/drop", self.teacher_drop)
+        router.add_get("/_teacher/im/files/{uuid}", self.teacher_download)
         router.add_post("/_teacher/im/{room}/text", self.teacher_text)
         router.add_post("/_teacher/im/{room}/file", self.teacher_file)
         router.add_get("/_teacher/im/{room}/messages", self.teacher_messages)

@@ -342,11 +342,11 @@ class JmRooms:
     # ------------------------------------------------------------ teacher calls
     async def teacher_private_text(self, request):
         """{"from", "nickname", "msg"}: a private text to one student."""
-        data = await ImRooms.body(request)
-        if data is None or not isinstance(data.get("msg"), str) or len(data["msg"]) > MAX_TEXT:
-            return web.json_response({"error": "a text needs msg"}, status=400)
-        sender = str(data.get("from", "teacher"))[:MAX_NAME]
-        self.speaker(sender, str(data.get("nickname", "老师"))[:MAX_NAME])
+        data = await ImRooms.body(request, ("from", "nickname", "msg"))
+        if data is None or "msg" not in data or len(data["msg"]) > MAX_TEXT:
+            return web.json_response({"error": "a text needs msg; from and nickname are texts"}, status=400)
+        sender = data.get("from", "teacher")[:MAX_NAME]
+        self.speaker(sender, data.get("nickname", "老师")[:MAX_NAME])
         target = {"user": request.match_info["user"], "appKey": self.app_key}
         count = await self.deliver(self.new_message(sender, target, {"kind": "text", "text": data["msg"]}, False))
         return web.json_response({"students": count})

@@ -214,8 +214,7 @@ class TestJchatService : public QObject
     QByteArray chatFile(const QString& uuid)
     {
         QNetworkAccessManager manager;
-        QNetworkRequest request(QUrl(m_service.baseUrl() + QStringLiteral("/chatfiles/") + uuid));
-        request.setRawHeader("Authorization", "teacher");
+        QNetworkRequest request(QUrl(m_service.baseUrl() + QStringLiteral("/_teacher/im/files/") + uuid));
         QNetworkReply* reply = manager.get(request);
         QSignalSpy finished(reply, &QNetworkReply::finished);
         finished.wait(kWaitMs);
