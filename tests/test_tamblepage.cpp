@@ -164,6 +164,9 @@ private slots:
     {
         QFETCH(QJsonValue, index);
         QFETCH(int, loads);
+        // The window's own first load must be over: a load of the same page
+        // asked for while it runs is not signalled as started again.
+        QVERIFY(!waitForLogin(view()).isEmpty());
         QSignalSpy started(view(), &QWebEngineView::loadStarted);
         QSignalSpy finished(m_pPage, &WebPageWidget::signal_loadFinishStatus);
         command(openCommand(index, workUrl(QStringLiteral("a"))));
