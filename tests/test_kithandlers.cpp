@@ -24,6 +24,17 @@ std::vector<unsigned char> bytesOf(const QByteArray& data)
     return std::vector<unsigned char>(data.begin(), data.end());
 }
 
+// Counts the frames the kit hands over, whatever their stream.
+class CountingRenderer : public IZegoCustomVideoRenderHandler
+{
+public:
+    void onRemoteVideoFrameRawData(unsigned char**, unsigned int*, ZegoVideoFrameParam, const std::string&) override
+    {
+        ++m_nFrames;
+    }
+    std::atomic<int> m_nFrames{0};
+};
+
 } // namespace
 
 class TestKitHandlers : public QObject
@@ -204,6 +215,48 @@ private slots:
         QCOMPARE(got, std::vector<std::string>{other}); // once, for any stream
         engine->stopPlayingStream(other);
         engine->logoutRoom(kRoom.toStdString());
+        drainEvents();
+    }
+
+    void renderThreadStartsWithFirstPlay()
+    {
+        stopEngine();
+        IZegoExpressEngine* engine = startEngine(); // fresh: no stream played yet
+        QVERIFY(engine);
+        const std::string room = kRoom.toStdString();
+        const std::string mix = room + "_mix";
+        auto renderer = std::make_shared<CountingRenderer>();
+        ZegoKitControl::setFrameRate(0);
+
+        // Everything a live window does before it plays leaves the thread unstarted.
+        engine->loginRoom(room, ZegoUser{"s1", "student"});
+        ZegoKitControl::injectStreamUpdate(room, ZEGO_UPDATE_TYPE_ADD, {room + "_0"});
+        ZegoCustomVideoRenderConfig config;
+        engine->enableCustomVideoRender(true, &config);
+        engine->setCustomVideoRenderHandler(renderer);
+        ZegoKitControl::pushFrame(mix, std::vector<unsigned char>(16), ZegoVideoFrameParam());
+        ZegoKitControl::waitFramesDelivered(); // returns: the frame had nowhere to go
+        QVERIFY(ZegoKitControl::waitRenderIdle(0));
+        QVERIFY(!ZegoKitControl::renderThreadStarted());
+        QCOMPARE(renderer->m_nFrames.load(), 0);
+
+        engine->startPlayingStream(mix, nullptr);
+        QVERIFY(ZegoKitControl::renderThreadStarted());
+        ZegoKitControl::pushFrame(mix, std::vector<unsigned char>(16), ZegoVideoFrameParam());
+        ZegoKitControl::waitFramesDelivered();
+        QCOMPARE(renderer->m_nFrames.load(), 1);
+        // The thread's own drawing starts too once it has a rate.
+        ZegoKitControl::setFrameRate(30);
+        QTRY_VERIFY(renderer->m_nFrames.load() > 2);
+
+        // Stopping the stream stops the frames but keeps the thread for the next play.
+        engine->stopPlayingStream(mix);
+        QVERIFY(ZegoKitControl::waitRenderIdle(5000));
+        QVERIFY(ZegoKitControl::renderThreadStarted());
+        engine->setCustomVideoRenderHandler(nullptr);
+        engine->enableCustomVideoRender(false, nullptr);
+        engine->logoutRoom(room);
+        ZegoKitControl::setFrameRate(15);
         drainEvents();
     }
 

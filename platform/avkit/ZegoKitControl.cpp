@@ -146,6 +146,12 @@ bool ZegoKitControl::waitRenderIdle(int timeoutMs)
     return !e || e->renderThread().waitIdle(timeoutMs);
 }
 
+bool ZegoKitControl::renderThreadStarted()
+{
+    ZegoEngine* e = engine();
+    return e && e->renderThread().started();
+}
+
 void ZegoKitControl::setVideoDevices(const std::vector<ZegoDeviceInfo>& devices)
 {
     if (ZegoEngine* e = engine())

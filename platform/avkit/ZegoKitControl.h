@@ -53,6 +53,8 @@ public:
     // Blocks until the render thread sleeps with nothing to draw; false when
     // it still draws after timeoutMs.
     static bool waitRenderIdle(int timeoutMs);
+    // The kit's render thread runs: a stream has been played since the engine was made.
+    static bool renderThreadStarted();
 
     // Devices.
     static void setVideoDevices(const std::vector<ZegoDeviceInfo>& devices);

@@ -26,18 +26,6 @@ bool isMixStream(const std::string& streamID)
 ZegoRenderThread::ZegoRenderThread(std::function<void(const std::string&)> firstFrame)
     : m_firstFrame(std::move(firstFrame))
 {
-    // The teacher's screen background is drawn once; each frame only adds what moves.
-    m_background.resize(kBytes);
-    QImage image(m_background.data(), kWidth, kHeight, kStride, QImage::Format_ARGB32);
-    image.fill(QColor(0x20, 0x24, 0x2c));
-    QPainter painter(&image);
-    painter.fillRect(40, 40, 1200, 640, QColor(0xf4, 0xf4, 0xf0));
-    painter.fillRect(40, 40, 1200, 48, QColor(0x3a, 0x5e, 0xaa));
-    painter.setPen(QColor(0x30, 0x30, 0x30));
-    for (int line = 0; line < 12; ++line)
-        painter.drawLine(80, 130 + line * 44, 80 + 300 + (line * 97) % 700, 130 + line * 44);
-    painter.end();
-    m_thread = std::thread([this] { run(); });
 }
 
 ZegoRenderThread::~ZegoRenderThread()
@@ -47,8 +35,23 @@ ZegoRenderThread::~ZegoRenderThread()
         m_bStop = true;
     }
     m_wake.notify_all();
-    m_thread.join();
+    // Only startLocked() assigns m_thread, and it does nothing once m_bStop is set.
+    if (m_thread.joinable())
+        m_thread.join();
     setHandler(nullptr);
+}
+
+void ZegoRenderThread::startLocked()
+{
+    if (m_thread.joinable() || m_bStop)
+        return;
+    m_thread = std::thread([this] { run(); });
+}
+
+bool ZegoRenderThread::started() const
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    return m_thread.joinable();
 }
 
 ZegoVideoFrameParam ZegoRenderThread::mixFrameParam()
@@ -102,6 +105,7 @@ void ZegoRenderThread::startStream(const std::string& streamID)
     std::lock_guard<std::mutex> lock(m_mutex);
     m_streams.insert(streamID);
     m_firstSeen.erase(streamID);
+    startLocked();
     wakeLocked();
 }
 
@@ -160,6 +164,9 @@ int ZegoRenderThread::frameRate() const
 void ZegoRenderThread::push(const std::string& streamID, std::vector<unsigned char> data, ZegoVideoFrameParam param)
 {
     std::lock_guard<std::mutex> lock(m_mutex);
+    // Before any stream was played no frame can reach the program.
+    if (!m_thread.joinable())
+        return;
     m_pushed.push_back({streamID, std::move(data), param});
     wakeLocked();
 }
@@ -173,7 +180,8 @@ void ZegoRenderThread::waitPushedDelivered()
 bool ZegoRenderThread::waitIdle(int timeoutMs)
 {
     std::unique_lock<std::mutex> lock(m_mutex);
-    return m_idle.wait_for(lock, std::chrono::milliseconds(timeoutMs), [this] { return m_bStop || m_bIdle; });
+    return m_idle.wait_for(lock, std::chrono::milliseconds(timeoutMs),
+                           [this] { return m_bStop || m_bIdle || !m_thread.joinable(); });
 }
 
 void ZegoRenderThread::deliver(const std::string& streamID, unsigned char* data, unsigned int length,
@@ -199,9 +207,25 @@ void ZegoRenderThread::deliver(const std::string& streamID, unsigned char* data,
     ++m_nDelivered;
 }
 
-void ZegoRenderThread::drawFrame(std::vector<unsigned char>& frame, std::uint64_t counter)
+void ZegoRenderThread::drawBackground(std::vector<unsigned char>& background)
 {
-    std::memcpy(frame.data(), m_background.data(), kBytes);
+    background.resize(kBytes);
+    QImage image(background.data(), kWidth, kHeight, kStride, QImage::Format_ARGB32);
+    image.fill(QColor(0x20, 0x24, 0x2c));
+    QPainter painter(&image);
+    painter.fillRect(40, 40, 1200, 640, QColor(0xf4, 0xf4, 0xf0));
+    painter.fillRect(40, 40, 1200, 48, QColor(0x3a, 0x5e, 0xaa));
+    painter.setPen(QColor(0x30, 0x30, 0x30));
+    for (int line = 0; line < 12; ++line)
+        painter.drawLine(80, 130 + line * 44, 80 + 300 + (line * 97) % 700, 130 + line * 44);
+    painter.end();
+}
+
+void ZegoRenderThread::drawFrame(std::vector<unsigned char>& frame, const std::vector<unsigned char>& background,
+                                 std::uint64_t counter)
+{
+    frame.resize(kBytes);
+    std::memcpy(frame.data(), background.data(), kBytes);
     QImage image(frame.data(), kWidth, kHeight, kStride, QImage::Format_ARGB32);
     QPainter painter(&image);
     // The teacher's camera: a square that moves across the top-right 320 x 180.
@@ -216,7 +240,11 @@ void ZegoRenderThread::drawFrame(std::vector<unsigned char>& frame, std::uint64_
 void ZegoRenderThread::run()
 {
     using Clock = std::chrono::steady_clock;
-    std::vector<unsigned char> frame(kBytes);
+    // Both pictures are made with the first frame drawn, so a lesson that only
+    // shows pushed frames never holds them. The teacher's screen background
+    // is drawn once; each frame only adds what moves.
+    std::vector<unsigned char> background;
+    std::vector<unsigned char> frame;
     std::uint64_t counter = 0;
     Clock::time_point next = Clock::now();
     std::unique_lock<std::mutex> lock(m_mutex);
@@ -253,7 +281,9 @@ void ZegoRenderThread::run()
             next = Clock::now(); // fell behind: keep the rate, do not burst
         m_bDelivering = true;
         lock.unlock();
-        drawFrame(frame, ++counter);
+        if (background.empty())
+            drawBackground(background);
+        drawFrame(frame, background, ++counter);
         const ZegoVideoFrameParam param = mixFrameParam();
         for (const std::string& id : drawn)
             deliver(id, frame.data(), kBytes, param);

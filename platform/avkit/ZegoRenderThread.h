@@ -2,6 +2,9 @@
 // The kit's render thread: draws the mixed stream's frames at a set rate and
 // delivers them, and any pushed frames, to the custom render handler. Like
 // the real kit, only a played stream whose publisher is on air has frames.
+// The thread starts with the first stream played and its frame memory with
+// the first frame it draws: a student who never enters a lesson pays for
+// neither.
 
 #include <atomic>
 #include <chrono>
@@ -45,6 +48,8 @@ public:
     int frameRate() const;
     void push(const std::string& streamID, std::vector<unsigned char> data, ZegoVideoFrameParam param);
     void waitPushedDelivered();
+    // The thread runs: some stream has been played since the engine was made.
+    bool started() const;
     // Blocks until the thread sleeps with nothing to draw or deliver; false
     // when that has not happened within timeoutMs.
     bool waitIdle(int timeoutMs);
@@ -60,9 +65,12 @@ private:
         ZegoVideoFrameParam param;
     };
 
+    void startLocked();
     void run();
     void deliver(const std::string& streamID, unsigned char* data, unsigned int length, const ZegoVideoFrameParam& param);
-    void drawFrame(std::vector<unsigned char>& frame, std::uint64_t counter);
+    static void drawBackground(std::vector<unsigned char>& background);
+    static void drawFrame(std::vector<unsigned char>& frame, const std::vector<unsigned char>& background,
+                          std::uint64_t counter);
     bool receivingLocked(const std::string& streamID) const;
     void wakeLocked();
 
@@ -89,8 +97,7 @@ private:
     std::atomic_bool m_bHasHandler{false};
 
     std::atomic<std::uint64_t> m_nDelivered{0};
-    std::vector<unsigned char> m_background;
-    std::thread m_thread;
+    std::thread m_thread; // started under m_mutex, joined by the destructor
 };
 
 } // namespace EXPRESS
