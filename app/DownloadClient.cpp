@@ -1,5 +1,7 @@
 #include "DownloadClient.h"
 
+#include "HttpBase.h"
+
 #include <QDebug>
 #include <QFile>
 #include <QNetworkAccessManager>
@@ -97,12 +99,14 @@ void DownloadClient::slot_downloadProcess(qint64 bytesRecv, qint64 bytesTotal)
     emit signal_downloadProgress(static_cast<int>(percent));
 }
 
-void DownloadClient::closeFile(QNetworkReply* reply)
+qint64 DownloadClient::closeFile(QNetworkReply* reply)
 {
+    qint64 size = -1;
     QFile* file = m_hashFiles.take(reply);
     if (file) {
         file->write(reply->readAll());
         file->flush();
+        size = file->size();
         file->close();
         file->deleteLater();
     }
@@ -111,6 +115,7 @@ void DownloadClient::closeFile(QNetworkReply* reply)
         for (bool busy : qAsConst(m_hashBusy))
             m_bBusy = m_bBusy || busy;
     }
+    return size;
 }
 
 void DownloadClient::slot_replyDownloadFileFinish(QNetworkReply* reply)
@@ -123,10 +128,10 @@ void DownloadClient::slot_replyDownloadFileFinish(QNetworkReply* reply)
     qDebug() << "DownloadClient::slot_replyDownloadFileFinish url:" << reply->url().toString();
 
     const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
-    const bool good = status == 200 && reply->error() == QNetworkReply::NoError;
     // The file is complete and closed before anyone hears of the outcome; a
     // failed download leaves its partial file closed on disk.
-    closeFile(reply);
+    const qint64 size = closeFile(reply);
+    const bool good = status == 200 && reply->error() == QNetworkReply::NoError && !replyCutShort(reply, size);
     if (good) {
         emit signal_downloadFinish();
         qDebug() << "DownloadClient::slot_replyDownloadFileFinish:" << "下载完成";

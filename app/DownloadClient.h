@@ -37,7 +37,9 @@ private slots:
 private:
     QFile* openFile(const QString& savePath);
     QNetworkReply* start(QNetworkRequest request, QFile* file);
-    void closeFile(QNetworkReply* reply);
+    // Writes what is left of the reply and closes its file; the file's size
+    // (-1 without a file).
+    qint64 closeFile(QNetworkReply* reply);
 
     QNetworkAccessManager* m_pManager = nullptr;
     // The file of each running reply.

@@ -96,6 +96,12 @@ bool isKnownEnvironment(const QString& environment)
     return known.contains(environment);
 }
 
+bool replyCutShort(QNetworkReply* reply, qint64 received)
+{
+    const QVariant declared = reply->header(QNetworkRequest::ContentLengthHeader);
+    return declared.isValid() && received < declared.toLongLong();
+}
+
 QString httpQueryPair(const QString& key, const QString& value)
 {
     return key + QLatin1Char('=') + QString::fromLatin1(QUrl::toPercentEncoding(value));

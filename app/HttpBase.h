@@ -54,6 +54,9 @@ bool isKnownEnvironment(const QString& environment);
 // Query text helper: appends "key=value" with the value percent-encoded, so a
 // value can never add keys or cut the query short.
 QString httpQueryPair(const QString& key, const QString& value);
+// A connection closed in the middle of the body may still finish the reply
+// without an error: true when fewer bytes came than the reply declared.
+bool replyCutShort(QNetworkReply* reply, qint64 received);
 
 // The lesson backend's REST client.
 class HttpBase : public QObject

@@ -204,10 +204,7 @@ void LoginHttpBase::slot_serviceReplyFinish(QNetworkReply* reply)
     const QString url = reply->url().toString();
     const QByteArray body = reply->readAll();
     QNetworkReply::NetworkError error = reply->error();
-    // A connection closed in the middle of the body may still finish without
-    // an error; the declared length tells the cut.
-    const QVariant declaredLength = reply->header(QNetworkRequest::ContentLengthHeader);
-    if (error == QNetworkReply::NoError && declaredLength.isValid() && body.size() < declaredLength.toLongLong())
+    if (error == QNetworkReply::NoError && replyCutShort(reply, body.size()))
         error = QNetworkReply::RemoteHostClosedError;
     const char* errorName = QMetaEnum::fromType<QNetworkReply::NetworkError>().valueToKey(error);
 
