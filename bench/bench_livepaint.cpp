@@ -62,19 +62,16 @@ void runEventsFor(int ms)
     loop.exec();
 }
 
-// A mixed frame like the kit's: the teacher's screen on the left, the camera
-// at the top right; `variant` moves the marks so each frame differs.
+// A mixed frame: lines of text as bars on the teacher's screen, the camera's
+// picture at the top right; `variant` moves them so each frame differs.
 std::vector<unsigned char> makeFrame(int variant)
 {
     std::vector<unsigned char> frame(FrameBuffer::kBytes);
     QImage image(frame.data(), FrameBuffer::kWidth, FrameBuffer::kHeight, FrameBuffer::kStride, QImage::Format_RGB32);
-    image.fill(QColor(0x20, 0x24, 0x2c));
+    image.fill(QColor(0x24, 0x28, 0x30));
     QPainter painter(&image);
-    painter.fillRect(40, 40, 1200, 640, QColor(0xf4, 0xf4, 0xf0));
-    painter.fillRect(40, 40, 1200, 48, QColor(0x3a, 0x5e, 0xaa));
-    painter.setPen(QColor(0x30, 0x30, 0x30));
-    for (int line = 0; line < 12; ++line)
-        painter.drawLine(80, 130 + line * 44, 380 + (line * 97 + variant * 50) % 700, 130 + line * 44);
+    for (int row = 0; row < 16; ++row)
+        painter.fillRect(60, 60 + row * 40, 200 + (row * 131 + variant * 90) % 900, 14, QColor(0xd0, 0xd8, 0xe0));
     painter.fillRect(1280, 0, 320, 180, QColor(0x50, 0x70, 0x60));
     painter.fillRect(1300 + variant * 120, 60, 60, 60, QColor(0xe0, 0xc0, 0x90));
     return frame;
