@@ -197,7 +197,6 @@ struct Sample {
 
 // One side of the comparison: where frames go and what counts its paints.
 struct Side {
-    const char* name;
     QObject* receiver;
     std::function<void(CustomVideoRenderer*)> connect;
     std::function<void()> release;
@@ -292,13 +291,13 @@ int main(int argc, char** argv)
     PaintCounter referencePaints;
     reference.installEventFilter(&referencePaints);
 
-    const Side liveSide{"live window", live,
+    const Side liveSide{live,
                         [live](CustomVideoRenderer* renderer) {
                             QObject::connect(renderer, &CustomVideoRenderer::signal_onRemoteVideoFrameRawData, live,
                                              &LiveSpace::slot_onRemoteVideoFrameRawData);
                         },
                         [] {}, &livePaints};
-    const Side referenceSide{"reference", &reference,
+    const Side referenceSide{&reference,
                              [&reference](CustomVideoRenderer* renderer) {
                                  QObject::connect(renderer, &CustomVideoRenderer::signal_onRemoteVideoFrameRawData,
                                                   &reference, &ReferenceView::take);
