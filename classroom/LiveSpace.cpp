@@ -64,11 +64,10 @@ LiveSpace::LiveSpace(int mode, QWidget* parent) : QWidget(parent), m_nMode(mode)
 
     m_pTitleBar = new CustomTitleBar(1, 1366, 48, this);
 
-    m_teachAreaView = new QLabel(this);
+    m_teachAreaView = new LiveFrameView(this);
     m_teachAreaView->setObjectName(QStringLiteral("m_teachAreaView"));
     m_teachAreaView->setMinimumSize(1004, 660);
     m_teachAreaView->setPixmap(QPixmap(QStringLiteral("./studentTeach.png")));
-    m_teachAreaView->setScaledContents(true);
 
     m_pWebPageWidget = new WebPageWidget(nullptr);
     m_pWebPageWidget->setMinimumSize(1004, 660);
@@ -138,11 +137,10 @@ LiveSpace::LiveSpace(int mode, QWidget* parent) : QWidget(parent), m_nMode(mode)
     bottomRow->addWidget(m_pEditorBtn);
     bottomRow->addSpacing(25);
 
-    m_cameraView = new QLabel(this);
+    m_cameraView = new LiveFrameView(this);
     m_cameraView->setObjectName(QStringLiteral("m_cameraView"));
     m_cameraView->setFixedSize(360, 204);
     m_cameraView->setPixmap(QPixmap(QStringLiteral("./studentView.png")));
-    m_cameraView->setScaledContents(true);
 
     m_pMessageArea = new LiveSpaceMessageArea(360, 514);
 
@@ -230,6 +228,11 @@ LiveSpace::~LiveSpace()
     app->m_pImModule = nullptr;
 
     delete app->m_pTestQuestionManager.data();
+
+    // The views show the cut pictures in place; they let go before the cut's
+    // buffers are freed with this window's members.
+    m_teachAreaView->clearFrame();
+    m_cameraView->clearFrame();
 
     qDebug() << "delete LiveSpace...";
 }
@@ -368,8 +371,9 @@ void LiveSpace::slot_onRemoteVideoFrameRawData(unsigned char** /*data*/, uint* /
     // The frame itself comes from the hand-off list; the signal only says one is there.
     if (!m_frameCutter.takeAndCut())
         return;
-    m_teachAreaView->setPixmap(QPixmap::fromImage(m_frameCutter.teachImage()));
-    m_cameraView->setPixmap(QPixmap::fromImage(m_frameCutter.cameraImage()));
+    // The views paint the cut pictures in place at their next paint.
+    m_teachAreaView->showFrame(m_frameCutter.teachImage());
+    m_cameraView->showFrame(m_frameCutter.cameraImage());
 }
 
 void LiveSpace::showTamblePage(bool show, const QString& command)

@@ -6,6 +6,7 @@
 #include <memory>
 #include <string>
 
+#include "LiveFrameView.h"
 #include "MixedFrameCutter.h"
 #include "ZegoExpressDefines.h"
 
@@ -45,8 +46,8 @@ public:
     QPushButton* m_pRefreshBtn = nullptr;
     QPushButton* m_pSubmitBtn = nullptr;
     QPushButton* m_pEditorBtn = nullptr;
-    QLabel* m_teachAreaView = nullptr;
-    QLabel* m_cameraView = nullptr;
+    LiveFrameView* m_teachAreaView = nullptr;
+    LiveFrameView* m_cameraView = nullptr;
     WebPageWidget* m_pWebPageWidget = nullptr;
     LiveSpaceMessageArea* m_pMessageArea = nullptr;
     EmojiWidget* m_pEmojiWidget = nullptr;

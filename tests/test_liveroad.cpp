@@ -23,10 +23,10 @@ namespace {
 constexpr int kWaitMs = 15000;
 const QString kRoom = QStringLiteral("teacher_4003");
 
-QColor pixelOf(const QLabel* label, int x, int y)
+QColor pixelOf(const LiveFrameView* view, int x, int y)
 {
-    const QPixmap pixmap = label->pixmap(Qt::ReturnByValue);
-    return pixmap.isNull() ? QColor() : QColor::fromRgba(pixmap.toImage().pixel(x, y));
+    const QImage frame = view->frame();
+    return frame.isNull() ? QColor() : QColor::fromRgba(frame.pixel(x, y));
 }
 
 // A copy: the label's pixmap may share the window's frame buffer, which the next frame overwrites.
@@ -80,13 +80,13 @@ private slots:
         m_service.teacher(QStringLiteral("teacher_4003"), QStringLiteral("streams/start"));
 
         QTRY_COMPARE_WITH_TIMEOUT(live->m_pLiveStatusLabel->text(), QStringLiteral("直播中"), kWaitMs);
-        QTRY_VERIFY_WITH_TIMEOUT(live->m_teachAreaView->pixmap(Qt::ReturnByValue).width() == 1280, kWaitMs);
+        QTRY_VERIFY_WITH_TIMEOUT(live->m_teachAreaView->frame().width() == 1280, kWaitMs);
         // The kit's picture: dark surround, the teacher's light page, the blue
         // page header; the camera strip's green ground.
         QCOMPARE(pixelOf(live->m_teachAreaView, 5, 5), QColor(0x20, 0x24, 0x2c));
         QCOMPARE(pixelOf(live->m_teachAreaView, 640, 500), QColor(0xf4, 0xf4, 0xf0));
         QCOMPARE(pixelOf(live->m_teachAreaView, 1000, 60), QColor(0x3a, 0x5e, 0xaa));
-        QCOMPARE(live->m_cameraView->pixmap(Qt::ReturnByValue).size(), QSize(320, 180));
+        QCOMPARE(live->m_cameraView->frame().size(), QSize(320, 180));
         QCOMPARE(pixelOf(live->m_cameraView, 5, 5), QColor(0x50, 0x70, 0x60));
         QCOMPARE(pixelOf(live->m_cameraView, 315, 175), QColor(0x50, 0x70, 0x60));
 

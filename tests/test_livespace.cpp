@@ -2,7 +2,9 @@
 // and clock, room events, frames cut into the two pictures, teardown.
 
 #include <QLabel>
+#include <QPainter>
 #include <QPushButton>
+#include <QScreen>
 #include <QtTest>
 
 #include "AvKitFixture.h"
@@ -28,9 +30,67 @@ struct StreamStep
 };
 using StreamSteps = QVector<StreamStep>;
 
-QColor pixelOf(const QLabel* label, int x, int y)
+QColor pixelOf(const LiveFrameView* view, int x, int y)
 {
-    return QColor::fromRgba(label->pixmap(Qt::ReturnByValue).toImage().pixel(x, y));
+    return QColor::fromRgba(view->frame().pixel(x, y));
+}
+
+// A mixed frame with one colour per area: the teacher's picture in quarters,
+// the camera, and the unused rest of the right strip. The fourth byte is 0
+// throughout, as the kit may send it.
+struct FrameColours
+{
+    QRgb teachTopLeft, teachTopRight, teachBottomLeft, teachBottomRight, camera, unused;
+};
+
+std::vector<unsigned char> colouredFrame(const FrameColours& c)
+{
+    std::vector<unsigned char> frame(FrameBuffer::kBytes);
+    QImage image(frame.data(), FrameBuffer::kWidth, FrameBuffer::kHeight, FrameBuffer::kStride, QImage::Format_RGB32);
+    QPainter painter(&image);
+    painter.fillRect(0, 0, 640, 360, QColor(c.teachTopLeft));
+    painter.fillRect(640, 0, 640, 360, QColor(c.teachTopRight));
+    painter.fillRect(0, 360, 640, 360, QColor(c.teachBottomLeft));
+    painter.fillRect(640, 360, 640, 360, QColor(c.teachBottomRight));
+    painter.fillRect(1280, 0, 320, 180, QColor(c.camera));
+    painter.fillRect(1280, 180, 320, 540, QColor(c.unused));
+    painter.end();
+    for (std::size_t alpha = 3; alpha < frame.size(); alpha += 4)
+        frame[alpha] = 0;
+    return frame;
+}
+
+FrameColours solidColours(QRgb teach, QRgb camera)
+{
+    return {teach, teach, teach, teach, camera, qRgb(0xFF, 0x00, 0xFF)};
+}
+
+// Plays the mixed stream and hands one frame through the kit to the window.
+void deliverFrame(const std::vector<unsigned char>& frame)
+{
+    ZegoKitControl::injectStreamUpdate(kRoom.toStdString(), ZEGO_UPDATE_TYPE_ADD, {(kRoom + "_0").toStdString()});
+    drainEvents();
+    ZegoKitControl::pushFrame((kRoom + "_mix").toStdString(), frame, ZegoKitControl::mixFrameParam());
+    ZegoKitControl::waitFramesDelivered();
+    drainEvents();
+}
+
+// The area as the window last put it on screen: what the window's own
+// repaint drew there, not a fresh rendering of the widget.
+QImage shown(QWidget* view)
+{
+    const QPoint at = view->mapTo(view->window(), QPoint(0, 0));
+    return view->screen()
+        ->grabWindow(view->window()->winId(), at.x(), at.y(), view->width(), view->height())
+        .toImage()
+        .convertToFormat(QImage::Format_ARGB32);
+}
+
+QImage filled(const QSize& size, QRgb colour)
+{
+    QImage image(size, QImage::Format_ARGB32);
+    image.fill(colour);
+    return image;
 }
 
 } // namespace
@@ -55,6 +115,10 @@ private slots:
         app->m_strStudentId = QStringLiteral("5201");
         app->m_strStudentName = QStringLiteral("李小明");
         app->m_bNetworkDisconnected = false;
+        // No creative page's web view: with one the window is composed through
+        // OpenGL, which the offscreen platform lacks, and what the window put
+        // on screen could not be read back.
+        app->m_nLessonKind = 1;
         app->m_pLiveSpace = new LiveSpace(0, nullptr);
         app->m_pLiveSpace->show();
         drainEvents();
@@ -215,14 +279,75 @@ private slots:
         drainEvents();
 
         LiveSpace* live = kezApp::self()->m_pLiveSpace;
-        const QImage teach = live->m_teachAreaView->pixmap(Qt::ReturnByValue).toImage();
-        const QImage camera = live->m_cameraView->pixmap(Qt::ReturnByValue).toImage();
+        const QImage teach = live->m_teachAreaView->frame();
+        const QImage camera = live->m_cameraView->frame();
         QCOMPARE(teach.size(), QSize(1280, 720));
         QCOMPARE(camera.size(), QSize(320, 180));
         for (const QPoint& p : {QPoint(0, 0), QPoint(1279, 719), QPoint(640, 360)})
             QCOMPARE(pixelOf(live->m_teachAreaView, p.x(), p.y()), QColor(0x30, 0x20, 0x10, 0xFF));
         for (const QPoint& p : {QPoint(0, 0), QPoint(319, 179), QPoint(160, 90)})
             QCOMPARE(pixelOf(live->m_cameraView, p.x(), p.y()), QColor(0x60, 0x50, 0x40, 0xFF));
+    }
+
+    // Before any frame, each area shows its placeholder picture scaled to the area.
+    void placeholdersShowBeforeTheFirstFrame()
+    {
+        LiveSpace* live = kezApp::self()->m_pLiveSpace;
+        QVERIFY(live->m_teachAreaView->frame().isNull());
+        // The camera area is the placeholder's own size: drawn pixel for pixel.
+        QTRY_COMPARE(shown(live->m_cameraView),
+                     QImage(QStringLiteral("./studentView.png")).convertToFormat(QImage::Format_ARGB32));
+        // The teacher's area: the placeholder's grey ground to every corner, its
+        // darker panel beside the middle.
+        const QImage teach = shown(live->m_teachAreaView);
+        const QColor ground(0x2B, 0x2D, 0x2E);
+        const int right = teach.width() - 1;
+        const int bottom = teach.height() - 1;
+        for (const QPoint& p : {QPoint(0, 0), QPoint(right, 0), QPoint(0, bottom), QPoint(right, bottom)})
+            QCOMPARE(QColor::fromRgba(teach.pixel(p)), ground);
+        QCOMPARE(QColor::fromRgba(teach.pixel(teach.width() / 2 - 200, teach.height() / 2)), QColor(0x3A, 0x3C, 0x3D));
+    }
+
+    // A frame fills each area on screen: the teacher's picture scaled to the
+    // whole area, the camera area only the strip's top 180 rows.
+    void framesShowInBothAreas()
+    {
+        const FrameColours colours{qRgb(0xC0, 0x10, 0x10), qRgb(0x10, 0xC0, 0x10), qRgb(0x10, 0x10, 0xC0),
+                                   qRgb(0xE0, 0xE0, 0x20), qRgb(0xF0, 0x20, 0x20), qRgb(0x20, 0x20, 0xF0)};
+        deliverFrame(colouredFrame(colours));
+
+        LiveSpace* live = kezApp::self()->m_pLiveSpace;
+        QTRY_COMPARE(shown(live->m_cameraView), filled(QSize(360, 204), colours.camera));
+        // One repaint of the window draws both areas.
+        const QImage teach = shown(live->m_teachAreaView);
+        const int w = teach.width();
+        const int h = teach.height();
+        const QVector<QPair<QPoint, QRgb>> expected{
+            {{0, 0}, colours.teachTopLeft},
+            {{w / 4, h / 4}, colours.teachTopLeft},
+            {{w - 1, 0}, colours.teachTopRight},
+            {{3 * w / 4, h / 4}, colours.teachTopRight},
+            {{0, h - 1}, colours.teachBottomLeft},
+            {{w / 4, 3 * h / 4}, colours.teachBottomLeft},
+            {{w - 1, h - 1}, colours.teachBottomRight},
+            {{3 * w / 4, 3 * h / 4}, colours.teachBottomRight}};
+        for (const auto& point : expected)
+            QCOMPARE(QColor::fromRgba(teach.pixel(point.first)), QColor::fromRgb(point.second));
+    }
+
+    // Frames that come while the creative page covers the teacher's area, the
+    // lesson's first among them, are not lost: the area comes back with the
+    // latest picture.
+    void teacherAreaReturnsWithTheLatestFrame()
+    {
+        LiveSpace* live = kezApp::self()->m_pLiveSpace;
+        live->setTamblePageVisible(true);
+        QVERIFY(!live->m_teachAreaView->isVisible());
+        deliverFrame(colouredFrame(solidColours(qRgb(0x10, 0x80, 0x10), qRgb(0x10, 0x10, 0x80))));
+        deliverFrame(colouredFrame(solidColours(qRgb(0xA0, 0x60, 0x20), qRgb(0x20, 0x60, 0xA0))));
+        QTRY_COMPARE(shown(live->m_cameraView), filled(QSize(360, 204), qRgb(0x20, 0x60, 0xA0)));
+        live->setTamblePageVisible(false);
+        QTRY_COMPARE(shown(live->m_teachAreaView), filled(live->m_teachAreaView->size(), qRgb(0xA0, 0x60, 0x20)));
     }
 
     // Leaving the lesson frees every frame buffer: none listed, none kept for reuse.
