@@ -29,10 +29,10 @@ QColor pixelOf(const LiveFrameView* view, int x, int y)
     return frame.isNull() ? QColor() : QColor::fromRgba(frame.pixel(x, y));
 }
 
-// A copy: the label's pixmap may share the window's frame buffer, which the next frame overwrites.
-QImage pictureOf(const QLabel* label)
+// A copy: the view's picture shares the window's cut buffer, which the next frame overwrites.
+QImage pictureOf(const LiveFrameView* view)
 {
-    return label->pixmap(Qt::ReturnByValue).toImage().copy();
+    return view->frame().copy();
 }
 
 } // namespace
