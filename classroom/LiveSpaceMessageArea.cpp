@@ -8,6 +8,7 @@
 #include <QLabel>
 #include <QListWidget>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QStyledItemDelegate>
 #include <QVBoxLayout>
 #include <QXmlStreamReader>
@@ -506,17 +507,27 @@ void LiveSpaceMessageArea::addChatItem(const QString& name, const QString& text,
     auto* item = new QListWidgetItem(m_pMsgListWidget);
     item->setData(Qt::UserRole + 1, QStringLiteral("data"));
     item->setFlags(item->flags() & ~Qt::ItemIsSelectable);
-    item->setSizeHint(bubble->sizeHint());
+    // The bubble's width is fixed; its layout only decides the height. A row
+    // that already has the bubble's full size is not placed and painted again
+    // when the height pass finds the height unchanged.
+    item->setSizeHint(QSize(bubble->width(), bubble->sizeHint().height()));
     m_pMsgListWidget->setItemWidget(item, bubble);
     connect(bubble, &ChatMessageBoxItem::signal_adjuestSize, this, [this, item](QSize size) {
+        if (item->sizeHint() == size)
+            return;
         item->setSizeHint(size);
-        // Laid out now rather than while painting, which would paint it twice.
+        // Placed now rather than while painting, which would paint the rows
+        // twice; only the rows changed, so only they are painted again.
         m_pMsgListWidget->doItemsLayout();
-        update();
+        m_pMsgListWidget->viewport()->update();
     });
     if (m_pMsgListWidget->count() > kMaxRows)
         removeFirstRow();
-    m_pMsgListWidget->scrollToBottom();
+    // Places the rows once for the new widget (scrollToBottom would place
+    // them twice) and shows the newest row at the bottom.
+    m_pMsgListWidget->doItemsLayout();
+    QScrollBar* bar = m_pMsgListWidget->verticalScrollBar();
+    bar->setValue(bar->maximum());
     if (rebuilding)
         return;
     m_listChatRecord.append(new ChatRecord{name, text, kind, isSelf});
