@@ -115,9 +115,9 @@ int ChatMessageBoxItem::measuredTextWidth(const QString& text)
     return QFontMetrics(ChatWire::chatFont()).boundingRect(rest).width() + kEmojiPictureWidth * tags;
 }
 
-ChatItemTextEdit* ChatMessageBoxItem::createTextEdit(int textKind)
+ChatItemTextEdit* ChatMessageBoxItem::createTextEdit(int textKind, QWidget* parent)
 {
-    auto* edit = new ChatItemTextEdit();
+    auto* edit = new ChatItemTextEdit(parent);
     edit->m_nTextKind = textKind;
     edit->m_bSelf = m_bSelf;
     edit->setLineWidth(1);
@@ -160,7 +160,7 @@ void ChatMessageBoxItem::initTextMsg(bool isSelf, const QString& text)
 {
     m_pLeftSpacer = new QSpacerItem(0, 20, QSizePolicy::Expanding, QSizePolicy::Minimum);
     m_pRightSpacer = new QSpacerItem(0, 20, QSizePolicy::Expanding, QSizePolicy::Minimum);
-    m_pTextEdit = createTextEdit(0);
+    m_pTextEdit = createTextEdit(0, m_form.pWidget);
     auto* layout = new QHBoxLayout();
     layout->setObjectName(QStringLiteral("horizontalLayout"));
     layout->setSpacing(0);
@@ -189,13 +189,13 @@ void ChatMessageBoxItem::initTextMsg(bool isSelf, const QString& text)
 void ChatMessageBoxItem::initUrlMsg(bool isSelf, const QString& text)
 {
     Q_UNUSED(isSelf)
-    m_pTextEdit = createTextEdit(0);
+    m_pTextEdit = createTextEdit(0, m_form.pWidget);
     m_pTextEdit->setFixedSize(280, 44);
     m_pTextEdit->setStyleSheet(QStringLiteral("QTextEdit#chatTextEdit{padding:2px 4px 2px 4px;"
                                               "background-color:#E5E5E5;color:#3A5EAA;font-weight:400;border:none;"
                                               "border-radius:5px;%1}")
                                    .arg(kTextFont));
-    auto* copyButton = new QPushButton();
+    auto* copyButton = new QPushButton(m_form.pWidget);
     copyButton->setFixedSize(24, 24);
     copyButton->setToolTip(QStringLiteral("复制链接"));
     copyButton->setStyleSheet(QStringLiteral("QPushButton{border-image:url(./image/chat/urlcopy.png);}"
@@ -230,7 +230,7 @@ void ChatMessageBoxItem::initFileMsg(bool isSelf, const QString& text)
 {
     m_pLeftSpacer = new QSpacerItem(0, 20, QSizePolicy::Expanding, QSizePolicy::Minimum);
     m_pRightSpacer = new QSpacerItem(0, 20, QSizePolicy::Expanding, QSizePolicy::Minimum);
-    auto* content = new QWidget();
+    auto* content = new QWidget(m_form.pWidget);
     content->setObjectName(QStringLiteral("contentWidget"));
     content->setFixedSize(216, 64);
     content->setStyleSheet(QStringLiteral("QWidget#contentWidget{background-color:#FFFFFF;border:none;"
@@ -240,7 +240,7 @@ void ChatMessageBoxItem::initFileMsg(bool isSelf, const QString& text)
     icon->setStyleSheet(QStringLiteral("QPushButton{border-image:url(./image/chat/file.png);}"));
     if (!isSelf)
         connect(icon, &QPushButton::clicked, this, [] { ChatItemTextEdit::openRecvFileDir(); });
-    m_pTextEdit = createTextEdit(1);
+    m_pTextEdit = createTextEdit(1, content);
     m_pTextEdit->setFixedSize(150, 52);
     m_pTextEdit->setObjectName(QStringLiteral("filenametextedit"));
     m_pTextEdit->setLineWrapMode(QTextEdit::NoWrap);

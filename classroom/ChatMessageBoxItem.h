@@ -47,7 +47,9 @@ private:
     };
 
     void setupForm();
-    ChatItemTextEdit* createTextEdit(int textKind);
+    // The parts are made in the widget that will hold them: moving a styled
+    // part into a bubble in the list would polish it once more.
+    ChatItemTextEdit* createTextEdit(int textKind, QWidget* parent);
     void setBubbleText(const QString& text);
     void collapseSpacer(bool isSelf);
     void initTextMsg(bool isSelf, const QString& text);

@@ -8,6 +8,8 @@
 #include <QLabel>
 #include <QListWidget>
 #include <QPushButton>
+#include <QScrollBar>
+#include <QStyledItemDelegate>
 #include <QVBoxLayout>
 #include <QXmlStreamReader>
 
@@ -34,6 +36,58 @@ void toast(const QString& text)
 {
     ToastWidget::instance()->showToast(text, 4);
 }
+
+// A row's bubble covers the whole row. The stock delegate works that out
+// through the style sheet for every row each time the list lays out.
+class ChatRowDelegate : public QStyledItemDelegate
+{
+public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+    void updateEditorGeometry(QWidget* editor, const QStyleOptionViewItem& option,
+                              const QModelIndex& index) const override
+    {
+        Q_UNUSED(index)
+        editor->setGeometry(option.rect);
+    }
+};
+
+// The list asks for its view options once per row whenever it places the
+// rows, and each answer goes through the style sheet. They change only with
+// the list's style, font, palette, state or focus, so they are kept until then.
+class ChatListWidget : public QListWidget
+{
+public:
+    using QListWidget::QListWidget;
+
+protected:
+    QStyleOptionViewItem viewOptions() const override
+    {
+        if (!m_bOptionsValid) {
+            m_viewOptions = QListWidget::viewOptions();
+            m_bOptionsValid = true;
+        }
+        return m_viewOptions;
+    }
+    void changeEvent(QEvent* event) override
+    {
+        m_bOptionsValid = false;
+        QListWidget::changeEvent(event);
+    }
+    void focusInEvent(QFocusEvent* event) override
+    {
+        m_bOptionsValid = false;
+        QListWidget::focusInEvent(event);
+    }
+    void focusOutEvent(QFocusEvent* event) override
+    {
+        m_bOptionsValid = false;
+        QListWidget::focusOutEvent(event);
+    }
+
+private:
+    mutable QStyleOptionViewItem m_viewOptions;
+    mutable bool m_bOptionsValid = false;
+};
 
 } // namespace
 
@@ -88,10 +142,11 @@ void LiveSpaceMessageArea::setupLayout(int width, int height)
                                          "font-family:Microsoft YaHei;background-color:#35373B;}"));
     layout->addWidget(header);
 
-    m_pMsgListWidget = new QListWidget(this);
+    m_pMsgListWidget = new ChatListWidget(this);
     m_pMsgListWidget->setFrameShape(QFrame::NoFrame);
     m_pMsgListWidget->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     m_pMsgListWidget->setFocusPolicy(Qt::NoFocus);
+    m_pMsgListWidget->setItemDelegate(new ChatRowDelegate(m_pMsgListWidget));
     m_pMsgListWidget->setStyleSheet(QStringLiteral(
         "QListWidget{background-color:#1B1D1F;color:#000000;border:none;outline:none;}"
         "QListWidget::item:hover,QListWidget::item:pressed{background-color:#1B1D1F;border:none;outline:none;}"
@@ -445,20 +500,34 @@ void LiveSpaceMessageArea::addReceivedFile(const QString& name, const QString& f
 void LiveSpaceMessageArea::addChatItem(const QString& name, const QString& text, int kind, bool isSelf,
                                        bool rebuilding)
 {
-    auto* bubble = new ChatMessageBoxItem(kind, m_pMsgListWidget);
+    // Made inside the list's viewport, where the list keeps row widgets:
+    // moving a finished bubble there would polish each styled part again.
+    auto* bubble = new ChatMessageBoxItem(kind, m_pMsgListWidget->viewport());
     bubble->initData(name, text, kind, isSelf);
     auto* item = new QListWidgetItem(m_pMsgListWidget);
     item->setData(Qt::UserRole + 1, QStringLiteral("data"));
-    item->setSizeHint(bubble->sizeHint());
+    item->setFlags(item->flags() & ~Qt::ItemIsSelectable);
+    // The bubble's width is fixed; its layout only decides the height. A row
+    // that already has the bubble's full size is not placed and painted again
+    // when the height pass finds the height unchanged.
+    item->setSizeHint(QSize(bubble->width(), bubble->sizeHint().height()));
     m_pMsgListWidget->setItemWidget(item, bubble);
     connect(bubble, &ChatMessageBoxItem::signal_adjuestSize, this, [this, item](QSize size) {
+        if (item->sizeHint() == size)
+            return;
         item->setSizeHint(size);
-        repaint();
+        // Placed now rather than while painting, which would paint the rows
+        // twice; only the rows changed, so only they are painted again.
+        m_pMsgListWidget->doItemsLayout();
+        m_pMsgListWidget->viewport()->update();
     });
-    m_pMsgListWidget->setCurrentRow(m_pMsgListWidget->count() - 1);
-    item->setFlags(item->flags() & ~Qt::ItemIsSelectable);
     if (m_pMsgListWidget->count() > kMaxRows)
         removeFirstRow();
+    // Places the rows once for the new widget (scrollToBottom would place
+    // them twice) and shows the newest row at the bottom.
+    m_pMsgListWidget->doItemsLayout();
+    QScrollBar* bar = m_pMsgListWidget->verticalScrollBar();
+    bar->setValue(bar->maximum());
     if (rebuilding)
         return;
     m_listChatRecord.append(new ChatRecord{name, text, kind, isSelf});

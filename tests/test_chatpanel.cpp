@@ -4,10 +4,14 @@
 #include <QLabel>
 #include <QListWidget>
 #include <QPushButton>
+#include <QScrollBar>
+#include <QTimer>
 #include <QtTest>
 
 #include "AvKitFixture.h"
 #include "CallBackEventCustom.h"
+#include "ChatItemTextEdit.h"
+#include "ChatMessageBoxItem.h"
 #include "ChatWire.h"
 #include "Config.h"
 #include "CustomTextEdit.h"
@@ -56,6 +60,11 @@ ZegoBarrageMessageInfo barrageOf(const QString& text)
     info.message = text.toStdString();
     info.fromUser.userName = "barrage-user";
     return info;
+}
+
+ChatMessageBoxItem* bubbleAt(const QListWidget* list, int row)
+{
+    return qobject_cast<ChatMessageBoxItem*>(list->itemWidget(list->item(row)));
 }
 
 Jmcpp::MessagePtr fileMessage(const std::string& name, std::int64_t size)
@@ -339,6 +348,67 @@ private slots:
         QCOMPARE(m_pArea->m_pMsgListWidget->count(), 1);
     }
 
+    // The panel as it stands in the live window, with a few rows already:
+    // each kind of message, once its bubble has settled, shows whole at the
+    // bottom, in a row of the height the student sees.
+    void newestRowSettlesAtTheBottom_data()
+    {
+        QTest::addColumn<QString>("text"); // empty: a received file
+        QTest::addColumn<bool>("isSelf");
+        QTest::addColumn<int>("height"); // 0: whatever the text's lines give
+        QTest::newRow("one-line text") << "老师好" << false << 62;
+        QTest::newRow("link shrinks to its line") << "http://a.example/x" << false << 62;
+        QTest::newRow("teacher link") << "~t~thttps://a.example/y" << false << 62;
+        QTest::newRow("file") << "" << false << 94;
+        QTest::newRow("teacher text with emoji") << "~t~t很好" + ChatWire::emojiTagForNumber(3) << false << 62;
+        QTest::newRow("two lines") << QString(30, QChar(0x5b57)) << false << 0;
+        QTest::newRow("own text") << "我的回答" << true << 62;
+    }
+    void newestRowSettlesAtTheBottom()
+    {
+        QFETCH(QString, text);
+        QFETCH(bool, isSelf);
+        QFETCH(int, height);
+        showPanel();
+        for (int i = 0; i < 8; ++i)
+            emit m_pIm->signal_onEasemobRecvMsg("u", QStringLiteral("第%1行").arg(i), QStringLiteral("同学"));
+        if (text.isEmpty()) {
+            emit m_pIm->signal_onEasemobRecvFileMsg("t1", "notes.pdf", "2048", "uuid", QStringLiteral("老师"));
+        } else if (isSelf) {
+            m_pArea->m_pInputEdit->setPlainText(text);
+            m_pArea->slot_btnSendClick();
+        } else {
+            emit m_pIm->signal_onEasemobRecvMsg("u", text, QStringLiteral("同学"));
+        }
+        QListWidget* list = m_pArea->m_pMsgListWidget;
+        QCOMPARE(list->count(), 9);
+        waitForSettledBubbles();
+        verifyRowsAsShown();
+        if (height > 0)
+            QCOMPARE(list->visualItemRect(list->item(8)).height(), height);
+    }
+
+    // Rows arriving faster than the bubbles settle, past the 100-row limit,
+    // and rebuilt by the teacher-only filter.
+    void rowsStayInPlacePastTheLimitAndAfterTheFilter()
+    {
+        showPanel();
+        for (int i = 0; i < 105; ++i) {
+            const QString text = i % 3 == 0 ? QStringLiteral("http://a.example/%1").arg(i)
+                                            : QStringLiteral("~t~t第%1行").arg(i);
+            emit m_pIm->signal_onEasemobRecvMsg("t", text, QStringLiteral("老师"));
+        }
+        QCOMPARE(m_pArea->m_pMsgListWidget->count(), 100);
+        waitForSettledBubbles();
+        verifyRowsAsShown();
+        if (QTest::currentTestFailed())
+            return;
+        m_pArea->m_pBtnViewTeacher->setChecked(true);
+        QCOMPARE(m_pArea->m_pMsgListWidget->count(), 67); // the links carry no teacher marker
+        waitForSettledBubbles();
+        verifyRowsAsShown();
+    }
+
     void rowsAndHistoryKeepTheLatestHundred()
     {
         for (int i = 0; i < 101; ++i)
@@ -451,6 +521,42 @@ private slots:
     }
 
 private:
+    void showPanel()
+    {
+        m_pArea->resize(360, 564); // beside the camera view in the 1366 x 768 live window
+        m_pArea->show();
+        QVERIFY(QTest::qWaitForWindowExposed(m_pArea));
+    }
+
+    // Each text or link bubble adjusts its height once, shortly after it is made.
+    void waitForSettledBubbles()
+    {
+        const QListWidget* list = m_pArea->m_pMsgListWidget;
+        for (int row = 0; row < list->count(); ++row)
+            QTRY_VERIFY(!bubbleAt(list, row)->adjustTimer()->isActive());
+    }
+
+    // Every bubble covers its row exactly with its text uncut, and the newest
+    // row is whole at the bottom of the list.
+    void verifyRowsAsShown()
+    {
+        const QListWidget* list = m_pArea->m_pMsgListWidget;
+        for (int row = 0; row < list->count(); ++row) {
+            const ChatMessageBoxItem* bubble = bubbleAt(list, row);
+            const QRect rect = list->visualItemRect(list->item(row));
+            QCOMPARE(bubble->geometry().topLeft(), rect.topLeft());
+            QCOMPARE(bubble->height(), rect.height());
+            const ChatItemTextEdit* edit = bubble->textEdit();
+            QVERIFY(edit->document()->size().height() <= edit->height());
+            QVERIFY(edit->mapTo(bubble, QPoint(0, edit->height())).y() <= bubble->height());
+        }
+        const QScrollBar* bar = list->verticalScrollBar();
+        QCOMPARE(bar->value(), bar->maximum());
+        const QRect newest = list->visualItemRect(list->item(list->count() - 1));
+        QVERIFY(newest.top() >= 0);
+        QVERIFY(newest.bottom() < list->viewport()->height());
+    }
+
     RecordingIm* m_pIm = nullptr;
     TestQuestionManager* m_pQuiz = nullptr;
     LiveSpaceMessageArea* m_pArea = nullptr;
