@@ -10,7 +10,6 @@ members of the JMessage room with the same number; what JMessage students send
 to a room shows in the same room listing. Media share the chat-file store.
 See README.md for the messages.
 """
-import asyncio
 import base64
 import binascii
 import hashlib
@@ -22,6 +21,7 @@ import re
 
 from aiohttp import WSCloseCode, WSMsgType, web
 
+import wire
 from imrooms import ImRooms
 
 
@@ -42,7 +42,6 @@ MAX_FRAME = 12 * 1024 * 1024  # one upload of MAX_FILE bytes in base64, with roo
 MAX_DEPTH = 4                 # the deepest request: {"message": {"content": {...}}}
 MAX_NAME = 128
 MAX_TEXT = 65536
-SEND_TIMEOUT = 5.0            # a peer that does not read is dropped, not waited for
 ROOM_NUMBER = re.compile(r"-?[0-9]{1,19}\Z")
 
 
@@ -70,8 +69,8 @@ def depth(value):
 def read_request(text):
     """A request object with its seq and type, or None when the frame is not one."""
     try:
-        data = json.loads(text)
-    except (ValueError, RecursionError):
+        data = wire.loads(text)
+    except wire.BadJson:
         return None
     if not isinstance(data, dict) or depth(data) > MAX_DEPTH:
         return None
@@ -112,12 +111,7 @@ class JmPeer:
         self.user = None
 
     async def send(self, message):
-        try:
-            await asyncio.wait_for(self.ws.send_str(json.dumps(message, ensure_ascii=False)), SEND_TIMEOUT)
-        except asyncio.TimeoutError:
-            self.transport.abort()
-        except (ConnectionError, RuntimeError):
-            pass  # gone; its own handler cleans up
+        return await wire.send(self.ws, message, self.transport)
 
 
 class JmRooms:
@@ -310,10 +304,8 @@ class JmRooms:
             names = self.rooms[int(target["room"])]["members"]
         else:
             names = {target["user"]}
-        peers = [p for p in self.peers if p.user in names and p.user != sender]
-        for peer in peers:
-            await peer.send({"type": "message", "message": message})
-        return len(peers)
+        return await wire.send_all([p for p in self.peers if p.user in names and p.user != sender],
+                                   {"type": "message", "message": message})
 
     def speaker(self, name, nickname):
         """A name the teacher's side speaks under, so user-info answers it."""
