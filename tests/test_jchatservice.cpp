@@ -485,6 +485,10 @@ private slots:
                                                 R"({"seq":1,"type":"send","message":{"target":{"room":{"a":{}}}}})")
                                          << false << 0;
         QTest::newRow("nested without end") << QByteArray(200000, '[') << false << 0;
+        // Valid JSON, but no UTF-8 text to send on to the room: refused at the door.
+        QTest::newRow("lone surrogate")
+            << QByteArray(R"({"seq":1,"type":"register","user":"\ud800","password":"p","nickname":"","auth":{}})")
+            << false << 0;
         QTest::newRow("binary frame") << QByteArray(R"({"seq":1,"type":"login"})") << true << 0;
         QTest::newRow("frame above 12 MB") << QByteArray(13 * 1024 * 1024, ' ') << false << 0;
         QTest::newRow("unknown request") << QByteArray(R"({"seq":1,"type":"explode"})") << false << 871102;
