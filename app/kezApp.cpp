@@ -143,7 +143,13 @@ void kezApp::startUpdateCheck()
 void kezApp::showLoginWindow()
 {
     m_pLoginWidget = new LoginWidget();
+    // The login window draws nothing with OpenGL: as a plain raster window it
+    // spares start-up the OpenGL driver, which then loads with the first
+    // window that may host OpenGL content (the lesson's web view does).
+    const bool forceRaster = testAttribute(Qt::AA_ForceRasterWidgets);
+    setAttribute(Qt::AA_ForceRasterWidgets, true);
     m_pLoginWidget->show();
+    setAttribute(Qt::AA_ForceRasterWidgets, forceRaster);
 
     if (m_nImType == 1) {
         Jmcpp::Configuration configuration;

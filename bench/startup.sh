@@ -5,6 +5,8 @@
 # starts it, so its update check really goes over the network. The two
 # programs alternate (the order flips every round) so that the load of a
 # shared machine falls on both alike; the medians and their ratio are printed.
+# A third column, a bare window that is a plain raster window as the login
+# window is, shows what is left once neither loads the OpenGL driver.
 # Usage: bench/startup.sh [rounds]   (default 7; one warm-up round is not counted)
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
@@ -54,26 +56,33 @@ export DISPLAY=":$(head -n1 "$run_dir/display")"
 
 client() { "$bin/bench_mapwait" "$bin/kezStudent"; }
 bare() { "$bin/bench_mapwait" "$bin/bench_barewindow"; }
+rasterbare() { "$bin/bench_mapwait" "$bin/bench_barewindow" --raster; }
 
 client >/dev/null
 bare >/dev/null
+rasterbare >/dev/null
 clients=()
 bares=()
-printf '%-6s %12s %12s\n' round "client ms" "bare ms"
+rasters=()
+printf '%-6s %12s %12s %16s\n' round "client ms" "bare ms" "raster bare ms"
 for i in $(seq 1 "$rounds"); do
   if [ $((i % 2)) -eq 1 ]; then
-    c=$(client); b=$(bare)
+    c=$(client); b=$(bare); r=$(rasterbare)
   else
-    b=$(bare); c=$(client)
+    r=$(rasterbare); b=$(bare); c=$(client)
   fi
   clients+=("$c")
   bares+=("$b")
-  printf '%-6s %12s %12s\n' "$i" "$c" "$b"
+  rasters+=("$r")
+  printf '%-6s %12s %12s %16s\n' "$i" "$c" "$b" "$r"
 done
 
 median() { printf '%s\n' "$@" | sort -n | awk '{v[NR]=$1} END {print (NR%2) ? v[(NR+1)/2] : (v[NR/2]+v[NR/2+1])/2}'; }
 mc=$(median "${clients[@]}")
 mb=$(median "${bares[@]}")
+mr=$(median "${rasters[@]}")
 echo "median start-up to the login window: $mc ms"
 echo "median start-up of a bare Qt Widgets window: $mb ms"
+echo "median start-up of a bare raster window: $mr ms"
 awk -v c="$mc" -v b="$mb" 'BEGIN {printf "ratio: %.2f (limit 1.30)\n", c / b}'
+awk -v c="$mc" -v r="$mr" 'BEGIN {printf "ratio to the raster window: %.2f\n", c / r}'

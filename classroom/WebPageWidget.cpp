@@ -6,15 +6,13 @@
 #include <QHBoxLayout>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QWebChannel>
-#include <QWebEngineSettings>
 
 #include "HttpBase.h"
 #include "LiveSpace.h"
 #include "ToastWidget.h"
+#include "EmbeddedWebView.h"
 #include "WebClass.h"
-#include "WebEnginePage.h"
-#include "WebEngineView.h"
+#include "WebOrigin.h"
 #include "kezApp.h"
 #include "ChatWire.h"
 
@@ -53,31 +51,26 @@ WebPageWidget::WebPageWidget(QWidget* parent) : QWidget(parent)
 
 WebPageWidget::~WebPageWidget()
 {
+    // The page goes first, so that its script cannot call into the deleted object.
+    delete m_pWebView;
+    m_pWebView = nullptr;
     delete m_pWebClass;
-    delete m_pWebChannel;
 }
 
 void WebPageWidget::initWebView()
 {
-    installEventFilter(this);
-
-    m_pWebView = new WebEngineView(this);
-    auto* page = new WebEnginePage(m_pWebView);
-    m_pWebView->setPage(page);
-    page->load(QUrl(g_strTamblePageUrl));
-
-    WebEnginePage::applyPageSettings(m_pWebView->settings());
-
-    connect(m_pWebView, &QWebEngineView::loadFinished, this, &WebPageWidget::slot_loadFinish);
-
-    m_pWebChannel = new QWebChannel;
     m_pWebClass = new WebClass;
+    m_pWebView = EmbeddedWebView::create(m_pWebClass, QUrl(g_strTamblePageUrl), this);
+    if (!m_pWebView)
+        return;
+    installEventFilter(this);
+    m_pWebView->load(QUrl(g_strTamblePageUrl));
+
+    connect(m_pWebView, &EmbeddedWebView::loadFinished, this, &WebPageWidget::slot_loadFinish);
     connect(m_pWebClass, &WebClass::signalReceiveJsData, this, &WebPageWidget::slot_receiveJsMsg);
-    m_pWebChannel->registerObject(QStringLiteral("webobj"), m_pWebClass);
-    page->setWebChannel(m_pWebChannel);
     // The last message may hold the login token: a page of another origin must not read it.
-    connect(m_pWebView, &QWebEngineView::urlChanged, this, [this](const QUrl& url) {
-        if (!WebEnginePage::isTambleOrigin(url))
+    connect(m_pWebView, &EmbeddedWebView::urlChanged, this, [this](const QUrl& url) {
+        if (!isTambleOrigin(url))
             m_pWebClass->clearSendJsData();
     });
 
@@ -85,6 +78,11 @@ void WebPageWidget::initWebView()
     layout->setSpacing(0);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(m_pWebView);
+}
+
+bool WebPageWidget::isTambleOrigin(const QUrl& url)
+{
+    return WebOrigin::sameOrigin(url, QUrl(g_strTamblePageUrl));
 }
 
 void WebPageWidget::loadTamblePage(const QString& command)
@@ -153,7 +151,7 @@ void WebPageWidget::sendLoginMsg(const QString& url)
     if (!m_pWebView)
         return;
     // The token goes to the creative-work page's origin only.
-    if (!WebEnginePage::isTambleOrigin(m_pWebView->url())) {
+    if (!isTambleOrigin(m_pWebView->url())) {
         qDebug() << "no login message for" << m_pWebView->url();
         return;
     }
@@ -179,7 +177,7 @@ void WebPageWidget::slot_receiveJsMsg(const QString& jsonData)
 {
     qDebug() << "void WebPageWidget::slot_receiveJsMsg(const QString&)" << jsonData << m_strLastIndex;
     // Only the creative-work page itself may report a work.
-    if (!m_pWebView || !WebEnginePage::isTambleOrigin(m_pWebView->url())) {
+    if (!m_pWebView || !isTambleOrigin(m_pWebView->url())) {
         qDebug() << "page message from another origin ignored";
         return;
     }

@@ -3,9 +3,9 @@
 #include <QString>
 #include <QWidget>
 
-class QWebChannel;
+class EmbeddedWebView;
+class QUrl;
 class WebClass;
-class WebEngineView;
 
 // The creative-work page of a live lesson: an embedded web view whose script
 // talks to the program through the channel object "webobj". The live window
@@ -22,9 +22,11 @@ public:
     void closeTamblePage();
     void submitTambleWork();
     void refreshPage();
+    // url is of the creative-work page's origin.
+    static bool isTambleOrigin(const QUrl& url);
 
-    WebEngineView* m_pWebView = nullptr;
-    QWebChannel* m_pWebChannel = nullptr;
+    // Null until initWebView, and when the web engine cannot be loaded.
+    EmbeddedWebView* m_pWebView = nullptr;
     WebClass* m_pWebClass = nullptr;
     QString m_strWorkUrl;
     bool m_bSubmitting = false;

@@ -4,29 +4,23 @@
 #include <QHBoxLayout>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QWebChannel>
-#include <QWebEnginePage>
-#include <QWebEngineView>
 
 #include "HttpBase.h"
-#include "WebEnginePage.h"
+#include "EmbeddedWebView.h"
 #include "WebImObj.h"
+#include "WebOrigin.h"
 
 WebImWidget::WebImWidget(QWidget* parent) : QWidget(parent)
 {
-    m_pWebView = new QWebEngineView(this);
-    auto* page = new QWebEnginePage(m_pWebView);
-    m_pWebView->setPage(page);
-    WebEnginePage::applyPageSettings(m_pWebView->settings());
-
     m_pWebImObj = new WebImObj;
-    m_pWebChannel = new QWebChannel;
-    m_pWebChannel->registerObject(QStringLiteral("webobj"), m_pWebImObj);
-    page->setWebChannel(m_pWebChannel);
-    connect(m_pWebView, &QWebEngineView::loadFinished, this, &WebImWidget::slot_loadFinish);
+    // A plain page: the IM page uses no camera and opens no windows.
+    m_pWebView = EmbeddedWebView::create(m_pWebImObj, QUrl(), this);
     connect(m_pWebImObj, &WebImObj::signalReceiveJsData, this, &WebImWidget::slot_receiveFromPage);
     // Direct on the GUI thread, queued from the IM worker.
     connect(this, &WebImWidget::signal_toPage, this, &WebImWidget::slot_deliverToPage);
+    if (!m_pWebView)
+        return;
+    connect(m_pWebView, &EmbeddedWebView::loadFinished, this, &WebImWidget::slot_loadFinish);
 
     auto* layout = new QHBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
@@ -41,7 +35,6 @@ WebImWidget::~WebImWidget()
     delete m_pWebView;
     m_pWebView = nullptr;
     delete m_pWebImObj;
-    delete m_pWebChannel;
 }
 
 QString WebImWidget::loggedText(const QString& text)
@@ -55,7 +48,7 @@ QString WebImWidget::loggedText(const QString& text)
 
 bool WebImWidget::isImOrigin(const QUrl& url)
 {
-    return WebEnginePage::sameOrigin(url, QUrl(g_strImPageUrl, QUrl::TolerantMode));
+    return WebOrigin::sameOrigin(url, QUrl(g_strImPageUrl, QUrl::TolerantMode));
 }
 
 void WebImWidget::sendToJsData(QString text)

@@ -5,8 +5,7 @@
 #include <QWidget>
 #include <atomic>
 
-class QWebChannel;
-class QWebEngineView;
+class EmbeddedWebView;
 class WebImObj;
 
 // The hidden IM page and its web channel: texts to the page go through
@@ -27,8 +26,8 @@ public:
 
     // Written on the GUI thread, read by the IM worker.
     std::atomic_bool m_bPageLoaded{false};
-    QWebEngineView* m_pWebView = nullptr;
-    QWebChannel* m_pWebChannel = nullptr;
+    // Null when the web engine cannot be loaded.
+    EmbeddedWebView* m_pWebView = nullptr;
     WebImObj* m_pWebImObj = nullptr;
 
 signals:

@@ -13,7 +13,7 @@ PACKAGES=(
   xvfb xauth x11-utils imagemagick
   fonts-wqy-microhei
   python3 python3-aiohttp
-  libbenchmark-dev curl libx11-dev
+  libbenchmark-dev curl libx11-dev qtbase5-private-dev
 )
 
 missing=()

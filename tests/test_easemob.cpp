@@ -17,8 +17,10 @@
 #include "ClientUploadFile.h"
 #include "DeploySettings.h"
 #include "DownloadClient.h"
+#include "EmbeddedWebView.h"
 #include "HttpBase.h"
 #include "ImEasemob.h"
+#include "PageScript.h"
 #include "TestMain.h"
 #include "WebImObj.h"
 #include "WebImWidget.h"
@@ -732,7 +734,7 @@ private slots:
         const QString saved = g_strImPageUrl;
         g_strImPageUrl = m_service.baseUrl() + path;
         WebImWidget widget;
-        QSignalSpy finished(widget.m_pWebView, &QWebEngineView::loadFinished);
+        QSignalSpy finished(widget.m_pWebView, &EmbeddedWebView::loadFinished);
         const bool done = finished.wait(15000);
         g_strImPageUrl = saved;
         QVERIFY(done);
@@ -754,7 +756,7 @@ private slots:
     {
         auto im = readyBackEnd();
         QVERIFY(im);
-        QWebEngineView* view = im->m_pWebImWidget->m_pWebView;
+        QWebEngineView* view = engineView(im->m_pWebImWidget->m_pWebView);
         const QString file = m_dir.filePath(QStringLiteral("other.html"));
         writeTextFile(file, QStringLiteral(
             "<script src=\"qrc:///qtwebchannel/qwebchannel.js\"></script><script>"

@@ -15,8 +15,8 @@
 #include "LiveSpaceMessageArea.h"
 #include "TestMain.h"
 #include "WebClass.h"
+#include "PageScript.h"
 #include "WebEnginePage.h"
-#include "WebEngineView.h"
 #include "WebPageWidget.h"
 
 using namespace AvKitFixture;
@@ -60,7 +60,7 @@ class TestTamblePage : public QObject
     WebPageWidget* m_pPage = nullptr;
     LogCapture* m_pLog = nullptr;
 
-    QWebEngineView* view() const { return m_pPage->m_pWebView; }
+    QWebEngineView* view() const { return engineView(m_pPage->m_pWebView); }
     QString workUrl(const QString& name) const { return m_service.baseUrl() + QStringLiteral("/works/") + name; }
 
     // The creative-work report's body (one object), waiting for it to arrive.
@@ -334,7 +334,8 @@ private slots:
         QFETCH(QString, origin);
         QFETCH(int, feature);
         QFETCH(bool, granted);
-        QCOMPARE(WebEnginePage::permits(QUrl(origin), QWebEnginePage::Feature(feature)), granted);
+                // The live window's page grants them for the creative-work page's origin.
+        QCOMPARE(WebEnginePage::permits(QUrl(origin), QWebEnginePage::Feature(feature), QUrl(g_strTamblePageUrl)), granted);
     }
 };
 

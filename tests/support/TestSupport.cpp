@@ -10,8 +10,6 @@
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QTextStream>
-#include <QWebEnginePage>
-#include <QWebEngineView>
 #include <QtTest>
 
 namespace {
@@ -93,11 +91,11 @@ QString copyTestProgramTo(const QString& dir)
     QFile::remove(copy);
     QFile::copy(self, copy);
     QFile::setPermissions(copy, QFile::permissions(self));
-    // Resources resolve relative to the executable's folder.
+    // Resources and the web engine library are found in the executable's folder.
     const QString binDir = QStringLiteral(KEZ_BIN_DIR);
     for (const QString& name : {QStringLiteral("image"), QStringLiteral("sensitive-words"),
                                 QStringLiteral("checkAudioOut.mp3"), QStringLiteral("studentTeach.png"),
-                                QStringLiteral("studentView.png")})
+                                QStringLiteral("studentView.png"), QStringLiteral("libkezwebengine.so")})
         QFile::link(binDir + QLatin1Char('/') + name, dir + QLatin1Char('/') + name);
     return copy;
 }
@@ -165,21 +163,3 @@ QString localDeployText(int port)
     return text;
 }
 
-QVariant runPageScript(QWebEngineView* view, const QString& script)
-{
-    // Shared with the callback: an answer after the wait gave up must not
-    // write into this returned frame.
-    struct Answer
-    {
-        bool done = false;
-        QVariant value;
-    };
-    auto answer = std::make_shared<Answer>();
-    view->page()->runJavaScript(script, [answer](const QVariant& value) {
-        answer->value = value;
-        answer->done = true;
-    });
-    if (!QTest::qWaitFor([&] { return answer->done; }, 10000))
-        qWarning() << "page script got no answer:" << script;
-    return answer->value;
-}

@@ -7,7 +7,6 @@
 #include <QVariant>
 #include <QtGlobal>
 
-class QWebEngineView;
 
 // Collects every message of the process while it exists (and forwards nothing).
 class LogCapture
@@ -43,8 +42,6 @@ int runChild(const QString& program, const QStringList& args, const QProcessEnvi
 // Reads a whole text file (UTF-8); empty when missing.
 QString readTextFile(const QString& path);
 void writeTextFile(const QString& path, const QString& text);
-// Runs a script in the view's page and waits for its result.
-QVariant runPageScript(QWebEngineView* view, const QString& script);
 
 // The shipped deployment file, with every host port replaced.
 QString localDeployText(int port = 8765);

@@ -11,17 +11,13 @@ class WebEnginePage : public QWebEnginePage
 {
     Q_OBJECT
 public:
-    explicit WebEnginePage(QObject* parent = nullptr);
+    // mediaOrigin: the origin whose pages may use the camera and microphone.
+    explicit WebEnginePage(const QUrl& mediaOrigin, QObject* parent = nullptr);
 
-    // Scheme, host and port of url, as "scheme://host:port".
-    static QString originOf(const QUrl& url);
-    // url is of page's origin (a url without a host never is).
-    static bool sameOrigin(const QUrl& url, const QUrl& page);
-    static bool isTambleOrigin(const QUrl& url);
     // The settings every embedded client page runs with.
     static void applyPageSettings(QWebEngineSettings* settings);
-    // Camera and microphone for the creative-work page's origin; nothing else.
-    static bool permits(const QUrl& securityOrigin, Feature feature);
+    // Camera and microphone for pages of mediaOrigin; nothing else.
+    static bool permits(const QUrl& securityOrigin, Feature feature, const QUrl& mediaOrigin);
 
 protected:
     QWebEnginePage* createWindow(WebWindowType type) override;
@@ -29,4 +25,7 @@ protected:
 private slots:
     void onFeaturePermissionRequested(QUrl securityOrigin, QWebEnginePage::Feature feature);
     void onUrlChanged(QUrl url);
+
+private:
+    const QUrl m_mediaOrigin;
 };

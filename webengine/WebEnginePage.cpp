@@ -3,55 +3,35 @@
 #include <QDebug>
 #include <QWebEngineSettings>
 
-#include "HttpBase.h"
+#include "WebOrigin.h"
 
-WebEnginePage::WebEnginePage(QObject* parent) : QWebEnginePage(parent)
+WebEnginePage::WebEnginePage(const QUrl& mediaOrigin, QObject* parent)
+    : QWebEnginePage(parent), m_mediaOrigin(mediaOrigin)
 {
     connect(this, &QWebEnginePage::featurePermissionRequested, this, &WebEnginePage::onFeaturePermissionRequested);
     connect(this, &QWebEnginePage::urlChanged, this, &WebEnginePage::onUrlChanged);
 }
 
-QString WebEnginePage::originOf(const QUrl& url)
-{
-    if (!url.isValid() || url.host().isEmpty())
-        return QString();
-    const QString scheme = url.scheme().toLower();
-    const int defaultPort = scheme == QLatin1String("https") ? 443 : scheme == QLatin1String("http") ? 80 : -1;
-    return scheme + QStringLiteral("://") + url.host().toLower() + QLatin1Char(':')
-        + QString::number(url.port(defaultPort));
-}
-
-bool WebEnginePage::sameOrigin(const QUrl& url, const QUrl& page)
-{
-    const QString origin = originOf(url);
-    return !origin.isEmpty() && origin == originOf(page);
-}
-
-bool WebEnginePage::isTambleOrigin(const QUrl& url)
-{
-    return sameOrigin(url, QUrl(g_strTamblePageUrl));
-}
-
 QWebEnginePage* WebEnginePage::createWindow(WebWindowType type)
 {
     qDebug() << "WebEnginePage::createWindow type:" << type;
-    auto* page = new WebEnginePage(this);
+    auto* page = new WebEnginePage(m_mediaOrigin, this);
     // A window page's addresses are logged once, by the page that opened it.
     disconnect(page, &QWebEnginePage::urlChanged, page, &WebEnginePage::onUrlChanged);
     connect(page, &QWebEnginePage::urlChanged, this, &WebEnginePage::onUrlChanged);
     return page;
 }
 
-bool WebEnginePage::permits(const QUrl& securityOrigin, Feature feature)
+bool WebEnginePage::permits(const QUrl& securityOrigin, Feature feature, const QUrl& mediaOrigin)
 {
     const bool capture = feature == MediaAudioCapture || feature == MediaVideoCapture
         || feature == MediaAudioVideoCapture;
-    return capture && isTambleOrigin(securityOrigin);
+    return capture && WebOrigin::sameOrigin(securityOrigin, mediaOrigin);
 }
 
 void WebEnginePage::onFeaturePermissionRequested(QUrl securityOrigin, QWebEnginePage::Feature feature)
 {
-    const bool grant = permits(securityOrigin, feature);
+    const bool grant = permits(securityOrigin, feature, m_mediaOrigin);
     qDebug() << "WebEnginePage::onFeaturePermissionRequested" << securityOrigin << feature << grant;
     setFeaturePermission(securityOrigin, feature, grant ? PermissionGrantedByUser : PermissionDeniedByUser);
 }
