@@ -106,6 +106,21 @@ void stalledGuiThread()
     engine->setCustomVideoRenderHandler(renderer);
     ZegoKitControl::setFrameRate(30);
 
+    // The kit makes its own two pictures with the first frame it draws; a
+    // short first play puts them before the baseline, which then counts the
+    // program's side only. The program's buffers from it are freed, as when a
+    // lesson ends, so the stall starts with none to reuse.
+    engine->loginRoom(kRoom, ZegoUser{"s1", "student"});
+    ZegoKitControl::injectStreamUpdate(kRoom, ZEGO_UPDATE_TYPE_ADD, {kRoom + "_0"});
+    const std::uint64_t warmUpStart = ZegoKitControl::framesDelivered();
+    engine->startPlayingStream(kMix, nullptr);
+    while (ZegoKitControl::framesDelivered() == warmUpStart)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    engine->stopPlayingStream(kMix);
+    ZegoKitControl::waitRenderIdle(5000);
+    QCoreApplication::processEvents();
+    FrameBuffer::clearList();
+
     const double before = residentMegabytes();
     std::atomic_bool sampling{true};
     int maxListed = 0;
@@ -116,9 +131,7 @@ void stalledGuiThread()
         }
     });
     const std::uint64_t deliveredBefore = ZegoKitControl::framesDelivered();
-    // The kit sends the mix only while the room is joined and the teacher on the air.
-    engine->loginRoom(kRoom, ZegoUser{"s1", "student"});
-    ZegoKitControl::injectStreamUpdate(kRoom, ZEGO_UPDATE_TYPE_ADD, {kRoom + "_0"});
+    // The room is joined and the teacher on the air: the kit sends the mix.
     engine->startPlayingStream(kMix, nullptr);
     std::this_thread::sleep_for(std::chrono::seconds(5)); // the GUI thread does nothing
     const double after = residentMegabytes();
