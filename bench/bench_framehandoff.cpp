@@ -158,6 +158,9 @@ int main(int argc, char** argv)
     int appArgc = 1;
     kezApp app(appArgc, argv);
     app.m_strStreamIdMix = QString::fromStdString(kMix);
+    // First, on a fresh heap: buffers the timed loops freed would be reused
+    // and hide what the stall allocates.
+    stalledGuiThread();
     benchmark::Initialize(&argc, argv);
     RecordingReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
@@ -166,6 +169,5 @@ int main(int argc, char** argv)
     if (copy > 0 && handOff > 0)
         std::printf("\nHand-off of one frame: %.0f us, one memcpy of a frame: %.0f us, ratio %.2f (limit 3): %s\n",
                     handOff / 1000.0, copy / 1000.0, handOff / copy, handOff <= 3 * copy ? "within limit" : "OVER LIMIT");
-    stalledGuiThread();
     return 0;
 }
