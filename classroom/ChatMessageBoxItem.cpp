@@ -183,6 +183,7 @@ void ChatMessageBoxItem::initTextMsg(bool isSelf, const QString& text)
     m_pTextEdit->setFixedSize(size);
     qDebug() << "width:" << w << "lineNum:" << (size.height() == 32 ? 1 : w / 290 + 1);
     setBubbleText(text);
+    fitTextHeightNow();
     m_pAdjustTimer->start();
 }
 
@@ -223,6 +224,7 @@ void ChatMessageBoxItem::initUrlMsg(bool isSelf, const QString& text)
                                                  "border-radius:5px;}"));
     qDebug() << "width:" << measuredTextWidth(text) << "lineNum:" << 1;
     setBubbleText(text);
+    fitTextHeightNow();
     m_pAdjustTimer->start();
 }
 
@@ -281,21 +283,45 @@ void ChatMessageBoxItem::initFileMsg(bool isSelf, const QString& text)
     }
 }
 
+QSize ChatMessageBoxItem::rowSize() const
+{
+    if (m_bHeightFitted)
+        return fittedSize();
+    return QSize(width(), sizeHint().height());
+}
+
+QSize ChatMessageBoxItem::fittedSize() const
+{
+    return QSize(width(), m_form.pLabelHead->height() + m_pTextEdit->height() + 10);
+}
+
+bool ChatMessageBoxItem::fitTextHeight()
+{
+    const qreal docHeight = m_pTextEdit->document()->size().height();
+    const qreal h = docHeight + 4;
+    if (h == m_pTextEdit->height() || docHeight < 28)
+        return false;
+    m_pTextEdit->setFixedHeight(static_cast<int>(h));
+    return true;
+}
+
+void ChatMessageBoxItem::fitTextHeightNow()
+{
+    // The text is laid out at the width the edit gives it once shown, so the
+    // bubble starts at its final height and the pass finds nothing to change.
+    m_pTextEdit->ensurePolished();
+    m_pTextEdit->document()->setTextWidth(m_pTextEdit->contentsRect().width());
+    m_bHeightFitted = fitTextHeight();
+}
+
 void ChatMessageBoxItem::slot_adjuestTimeout()
 {
     if (m_pAdjustTimer->isActive())
         m_pAdjustTimer->stop();
-    if (!m_pTextEdit)
+    if (!m_pTextEdit || !fitTextHeight())
         return;
-    const qreal docHeight = m_pTextEdit->document()->size().height();
-    const qreal h = docHeight + 4;
-    if (h == m_pTextEdit->height())
-        return;
-    if (docHeight >= 28) {
-        qDebug() << "void ChatMessageBoxItem::slot_adjuestTimeout()";
-        m_pTextEdit->setFixedHeight(static_cast<int>(h));
-        emit signal_adjuestSize(QSize(width(), m_form.pLabelHead->height() + m_pTextEdit->height() + 10));
-    }
+    qDebug() << "void ChatMessageBoxItem::slot_adjuestTimeout()";
+    emit signal_adjuestSize(fittedSize());
 }
 
 void ChatMessageBoxItem::mouseReleaseEvent(QMouseEvent* event)

@@ -458,10 +458,9 @@ void LiveSpaceMessageArea::addChatItem(const QString& name, const QString& text,
     auto* item = new QListWidgetItem;
     item->setData(Qt::UserRole + 1, QStringLiteral("data"));
     item->setFlags(item->flags() & ~Qt::ItemIsSelectable);
-    // The bubble's width is fixed; its layout only decides the height. A row
-    // that already has the bubble's full size is not placed and painted again
-    // when the height pass finds the height unchanged.
-    item->setSizeHint(QSize(bubble->width(), bubble->sizeHint().height()));
+    // A row that already has the bubble's final size is not placed and
+    // painted again when the height pass finds the height unchanged.
+    item->setSizeHint(bubble->rowSize());
     chatList()->appendRow(item, bubble, kMaxRows);
     connect(bubble, &ChatMessageBoxItem::signal_adjuestSize, this, [this, item](QSize size) {
         if (item->sizeHint() == size)

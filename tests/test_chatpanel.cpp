@@ -362,6 +362,7 @@ private slots:
         QTest::newRow("file") << "" << false << 94;
         QTest::newRow("teacher text with emoji") << "~t~t很好" + ChatWire::emojiTagForNumber(3) << false << 62;
         QTest::newRow("two lines") << QString(30, QChar(0x5b57)) << false << 0;
+        QTest::newRow("paragraphs") << QStringLiteral("一\n二\n三\n四\n五") << false << 0;
         QTest::newRow("own text") << "我的回答" << true << 62;
     }
     void newestRowSettlesAtTheBottom()
