@@ -57,14 +57,15 @@ void ChatListWidget::appendRow(QListWidgetItem* item, QWidget* rowWidget, int ma
 
     if (!anchor || port->size() != portSize) {
         port->update();
-    } else {
-        // The older rows all move by the same distance.
-        const int dy = visualItemRect(anchorItem).top() - anchorTop;
-        if (dy != 0)
-            port->scroll(0, dy);
+        updateEditorGeometries();
+        return;
     }
-    // Places the new row; the others are in place already.
-    updateEditorGeometries();
+    // The older rows all move by the same distance, and are in place then;
+    // the new row lands in the uncovered strip, which is painted anyway.
+    const int dy = visualItemRect(anchorItem).top() - anchorTop;
+    if (dy != 0)
+        port->scroll(0, dy);
+    rowWidget->setGeometry(visualItemRect(item));
 }
 
 void ChatListWidget::removeFirstRow()

@@ -135,6 +135,11 @@ ChatItemTextEdit* ChatMessageBoxItem::createTextEdit(int textKind, QWidget* pare
 
 void ChatMessageBoxItem::setBubbleText(const QString& text)
 {
+    // Laid out once, in the style sheet's font at the width the edit gives
+    // it when shown: the bubble starts at its final height, and the height
+    // pass finds nothing to change.
+    m_pTextEdit->ensurePolished();
+    m_pTextEdit->document()->setTextWidth(m_pTextEdit->contentsRect().width());
     // Peers' text is escaped; only well-formed emoji tags become pictures.
     m_pTextEdit->setHtml(ChatWire::richChatHtml(text));
     if (text.contains(QLatin1String("http"))) {
@@ -148,6 +153,7 @@ void ChatMessageBoxItem::setBubbleText(const QString& text)
     QTextBlockFormat block = cursor.blockFormat();
     block.setLineHeight(20, QTextBlockFormat::FixedHeight);
     cursor.setBlockFormat(block);
+    m_bHeightFitted = fitTextHeight();
 }
 
 void ChatMessageBoxItem::collapseSpacer(bool isSelf)
@@ -183,7 +189,6 @@ void ChatMessageBoxItem::initTextMsg(bool isSelf, const QString& text)
     m_pTextEdit->setFixedSize(size);
     qDebug() << "width:" << w << "lineNum:" << (size.height() == 32 ? 1 : w / 290 + 1);
     setBubbleText(text);
-    fitTextHeightNow();
     m_pAdjustTimer->start();
 }
 
@@ -224,7 +229,6 @@ void ChatMessageBoxItem::initUrlMsg(bool isSelf, const QString& text)
                                                  "border-radius:5px;}"));
     qDebug() << "width:" << measuredTextWidth(text) << "lineNum:" << 1;
     setBubbleText(text);
-    fitTextHeightNow();
     m_pAdjustTimer->start();
 }
 
@@ -303,15 +307,6 @@ bool ChatMessageBoxItem::fitTextHeight()
         return false;
     m_pTextEdit->setFixedHeight(static_cast<int>(h));
     return true;
-}
-
-void ChatMessageBoxItem::fitTextHeightNow()
-{
-    // The text is laid out at the width the edit gives it once shown, so the
-    // bubble starts at its final height and the pass finds nothing to change.
-    m_pTextEdit->ensurePolished();
-    m_pTextEdit->document()->setTextWidth(m_pTextEdit->contentsRect().width());
-    m_bHeightFitted = fitTextHeight();
 }
 
 void ChatMessageBoxItem::slot_adjuestTimeout()

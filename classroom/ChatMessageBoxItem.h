@@ -60,7 +60,6 @@ private:
     void initFileMsg(bool isSelf, const QString& text);
     // Sets the edit's height to its document's when they differ; true when it did.
     bool fitTextHeight();
-    void fitTextHeightNow();
     QSize fittedSize() const;
 
     Form m_form;

@@ -8,6 +8,7 @@
 #include <QLabel>
 #include <QListWidget>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QVBoxLayout>
 #include <QXmlStreamReader>
 
@@ -98,12 +99,16 @@ void LiveSpaceMessageArea::setupLayout(int width, int height)
     m_pMsgListWidget->setFrameShape(QFrame::NoFrame);
     m_pMsgListWidget->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     m_pMsgListWidget->setFocusPolicy(Qt::NoFocus);
+    // The bar rules name the list's own bar: the hidden bars of every
+    // bubble's text would match them too, and be measured through them
+    // whenever a bubble lays out.
+    m_pMsgListWidget->verticalScrollBar()->setObjectName(QStringLiteral("chatListBar"));
     m_pMsgListWidget->setStyleSheet(QStringLiteral(
         "QListWidget{background-color:#1B1D1F;color:#000000;border:none;outline:none;}"
         "QListWidget::item:hover,QListWidget::item:pressed{background-color:#1B1D1F;border:none;outline:none;}"
-        "QScrollBar:vertical{width:12px;border:none;border-radius:6px;background:rgb(27,29,31);}"
-        "QScrollBar::handle:vertical{background:rgb(100,100,100);border-radius:4px;}"
-        "QScrollBar::add-line:vertical,QScrollBar::sub-line:vertical{height:0px;}"));
+        "QScrollBar#chatListBar:vertical{width:12px;border:none;border-radius:6px;background:rgb(27,29,31);}"
+        "QScrollBar#chatListBar::handle:vertical{background:rgb(100,100,100);border-radius:4px;}"
+        "QScrollBar#chatListBar::add-line:vertical,QScrollBar#chatListBar::sub-line:vertical{height:0px;}"));
     layout->addWidget(m_pMsgListWidget);
 
     auto* toolRow = new QWidget(this);
