@@ -385,10 +385,13 @@ private slots:
         }
         QListWidget* list = m_pArea->m_pMsgListWidget;
         QCOMPARE(list->count(), 9);
+        // The row does not change its height when its bubble settles.
+        const int shownHeight = list->visualItemRect(list->item(8)).height();
         waitForSettledBubbles();
         verifyRowsAsShown();
+        QCOMPARE(list->visualItemRect(list->item(8)).height(), shownHeight);
         if (height > 0)
-            QCOMPARE(list->visualItemRect(list->item(8)).height(), height);
+            QCOMPARE(shownHeight, height);
     }
 
     // Rows arriving faster than the bubbles settle, past the 100-row limit,
