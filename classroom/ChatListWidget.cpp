@@ -43,6 +43,7 @@ void ChatListWidget::appendRow(QListWidgetItem* item, QWidget* rowWidget, int ma
 
     // The list repaints its whole view when it lays out the rows, and would
     // move the rows one by one: neither happens while the row is added.
+    // (setUpdatesEnabled would repaint the whole view when turned back on.)
     m_bAppending = true;
     port->setAttribute(Qt::WA_UpdatesDisabled, true);
     addItem(item);
@@ -55,7 +56,8 @@ void ChatListWidget::appendRow(QListWidgetItem* item, QWidget* rowWidget, int ma
     port->setAttribute(Qt::WA_UpdatesDisabled, false);
     m_bAppending = false;
 
-    if (!anchor || port->size() != portSize) {
+    // A hidden view does not scroll its rows: they are placed one by one.
+    if (!anchor || !port->isVisible() || port->size() != portSize) {
         port->update();
         updateEditorGeometries();
         return;
@@ -109,6 +111,7 @@ void ChatListWidget::focusOutEvent(QFocusEvent* event)
 
 void ChatListWidget::paintEvent(QPaintEvent* event)
 {
+    // The viewport is opaque, so the style sheet leaves its background to us.
     QPainter painter(viewport());
     painter.fillRect(event->rect(), m_colorBackground);
     painter.end();
