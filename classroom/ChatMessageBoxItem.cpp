@@ -135,6 +135,11 @@ ChatItemTextEdit* ChatMessageBoxItem::createTextEdit(int textKind, QWidget* pare
 
 void ChatMessageBoxItem::setBubbleText(const QString& text)
 {
+    // Laid out once, in the style sheet's font at the width the edit gives
+    // it when shown: the bubble starts at its final height, and the height
+    // pass finds nothing to change.
+    m_pTextEdit->ensurePolished();
+    m_pTextEdit->document()->setTextWidth(m_pTextEdit->contentsRect().width());
     // Peers' text is escaped; only well-formed emoji tags become pictures.
     m_pTextEdit->setHtml(ChatWire::richChatHtml(text));
     if (text.contains(QLatin1String("http"))) {
@@ -148,6 +153,7 @@ void ChatMessageBoxItem::setBubbleText(const QString& text)
     QTextBlockFormat block = cursor.blockFormat();
     block.setLineHeight(20, QTextBlockFormat::FixedHeight);
     cursor.setBlockFormat(block);
+    m_bHeightFitted = fitTextHeight();
 }
 
 void ChatMessageBoxItem::collapseSpacer(bool isSelf)
@@ -281,21 +287,36 @@ void ChatMessageBoxItem::initFileMsg(bool isSelf, const QString& text)
     }
 }
 
+QSize ChatMessageBoxItem::rowSize() const
+{
+    if (m_bHeightFitted)
+        return fittedSize();
+    return QSize(width(), sizeHint().height());
+}
+
+QSize ChatMessageBoxItem::fittedSize() const
+{
+    return QSize(width(), m_form.pLabelHead->height() + m_pTextEdit->height() + 10);
+}
+
+bool ChatMessageBoxItem::fitTextHeight()
+{
+    const qreal docHeight = m_pTextEdit->document()->size().height();
+    const qreal h = docHeight + 4;
+    if (h == m_pTextEdit->height() || docHeight < 28)
+        return false;
+    m_pTextEdit->setFixedHeight(static_cast<int>(h));
+    return true;
+}
+
 void ChatMessageBoxItem::slot_adjuestTimeout()
 {
     if (m_pAdjustTimer->isActive())
         m_pAdjustTimer->stop();
-    if (!m_pTextEdit)
+    if (!m_pTextEdit || !fitTextHeight())
         return;
-    const qreal docHeight = m_pTextEdit->document()->size().height();
-    const qreal h = docHeight + 4;
-    if (h == m_pTextEdit->height())
-        return;
-    if (docHeight >= 28) {
-        qDebug() << "void ChatMessageBoxItem::slot_adjuestTimeout()";
-        m_pTextEdit->setFixedHeight(static_cast<int>(h));
-        emit signal_adjuestSize(QSize(width(), m_form.pLabelHead->height() + m_pTextEdit->height() + 10));
-    }
+    qDebug() << "void ChatMessageBoxItem::slot_adjuestTimeout()";
+    emit signal_adjuestSize(fittedSize());
 }
 
 void ChatMessageBoxItem::mouseReleaseEvent(QMouseEvent* event)

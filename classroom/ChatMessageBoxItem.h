@@ -24,6 +24,9 @@ public:
     // The measured width of a shown text: its width at 16 px, 522 less per emoji tag.
     static int measuredTextWidth(const QString& text);
 
+    // The size of the bubble's row in the list.
+    QSize rowSize() const;
+
     QLabel* headLabel() const { return m_form.pLabelHead; }
     ChatItemTextEdit* textEdit() const { return m_pTextEdit; }
     QTimer* adjustTimer() const { return m_pAdjustTimer; }
@@ -55,6 +58,9 @@ private:
     void initTextMsg(bool isSelf, const QString& text);
     void initUrlMsg(bool isSelf, const QString& text);
     void initFileMsg(bool isSelf, const QString& text);
+    // Sets the edit's height to its document's when they differ; true when it did.
+    bool fitTextHeight();
+    QSize fittedSize() const;
 
     Form m_form;
     QSpacerItem* m_pLeftSpacer = nullptr;
@@ -64,4 +70,5 @@ private:
     int m_nKind = 0;
     QTimer* m_pAdjustTimer = nullptr;
     bool m_bSelf = false;
+    bool m_bHeightFitted = false;
 };

@@ -9,11 +9,11 @@
 #include <QListWidget>
 #include <QPushButton>
 #include <QScrollBar>
-#include <QStyledItemDelegate>
 #include <QVBoxLayout>
 #include <QXmlStreamReader>
 
 #include "CallBackEventCustom.h"
+#include "ChatListWidget.h"
 #include "ChatMessageBoxItem.h"
 #include "ChatWire.h"
 #include "Config.h"
@@ -36,58 +36,6 @@ void toast(const QString& text)
 {
     ToastWidget::instance()->showToast(text, 4);
 }
-
-// A row's bubble covers the whole row. The stock delegate works that out
-// through the style sheet for every row each time the list lays out.
-class ChatRowDelegate : public QStyledItemDelegate
-{
-public:
-    using QStyledItemDelegate::QStyledItemDelegate;
-    void updateEditorGeometry(QWidget* editor, const QStyleOptionViewItem& option,
-                              const QModelIndex& index) const override
-    {
-        Q_UNUSED(index)
-        editor->setGeometry(option.rect);
-    }
-};
-
-// The list asks for its view options once per row whenever it places the
-// rows, and each answer goes through the style sheet. They change only with
-// the list's style, font, palette, state or focus, so they are kept until then.
-class ChatListWidget : public QListWidget
-{
-public:
-    using QListWidget::QListWidget;
-
-protected:
-    QStyleOptionViewItem viewOptions() const override
-    {
-        if (!m_bOptionsValid) {
-            m_viewOptions = QListWidget::viewOptions();
-            m_bOptionsValid = true;
-        }
-        return m_viewOptions;
-    }
-    void changeEvent(QEvent* event) override
-    {
-        m_bOptionsValid = false;
-        QListWidget::changeEvent(event);
-    }
-    void focusInEvent(QFocusEvent* event) override
-    {
-        m_bOptionsValid = false;
-        QListWidget::focusInEvent(event);
-    }
-    void focusOutEvent(QFocusEvent* event) override
-    {
-        m_bOptionsValid = false;
-        QListWidget::focusOutEvent(event);
-    }
-
-private:
-    mutable QStyleOptionViewItem m_viewOptions;
-    mutable bool m_bOptionsValid = false;
-};
 
 } // namespace
 
@@ -116,6 +64,11 @@ LiveSpaceMessageArea::LiveSpaceMessageArea(int width, int height, QWidget* paren
     m_listSensitiveWords = ChatWire::sensitiveWordList(sensitiveWordsText);
 }
 
+ChatListWidget* LiveSpaceMessageArea::chatList() const
+{
+    return static_cast<ChatListWidget*>(m_pMsgListWidget);
+}
+
 LiveSpaceMessageArea::~LiveSpaceMessageArea()
 {
     qDeleteAll(m_listChatRecord);
@@ -142,17 +95,20 @@ void LiveSpaceMessageArea::setupLayout(int width, int height)
                                          "font-family:Microsoft YaHei;background-color:#35373B;}"));
     layout->addWidget(header);
 
-    m_pMsgListWidget = new ChatListWidget(this);
+    m_pMsgListWidget = new ChatListWidget(QColor(0x1B, 0x1D, 0x1F), this);
     m_pMsgListWidget->setFrameShape(QFrame::NoFrame);
     m_pMsgListWidget->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     m_pMsgListWidget->setFocusPolicy(Qt::NoFocus);
-    m_pMsgListWidget->setItemDelegate(new ChatRowDelegate(m_pMsgListWidget));
+    // The bar rules name the list's own bar: the hidden bars of every
+    // bubble's text would match them too, and be measured through them
+    // whenever a bubble lays out.
+    m_pMsgListWidget->verticalScrollBar()->setObjectName(QStringLiteral("chatListBar"));
     m_pMsgListWidget->setStyleSheet(QStringLiteral(
         "QListWidget{background-color:#1B1D1F;color:#000000;border:none;outline:none;}"
         "QListWidget::item:hover,QListWidget::item:pressed{background-color:#1B1D1F;border:none;outline:none;}"
-        "QScrollBar:vertical{width:12px;border:none;border-radius:6px;background:rgb(27,29,31);}"
-        "QScrollBar::handle:vertical{background:rgb(100,100,100);border-radius:4px;}"
-        "QScrollBar::add-line:vertical,QScrollBar::sub-line:vertical{height:0px;}"));
+        "QScrollBar#chatListBar:vertical{width:12px;border:none;border-radius:6px;background:rgb(27,29,31);}"
+        "QScrollBar#chatListBar::handle:vertical{background:rgb(100,100,100);border-radius:4px;}"
+        "QScrollBar#chatListBar::add-line:vertical,QScrollBar#chatListBar::sub-line:vertical{height:0px;}"));
     layout->addWidget(m_pMsgListWidget);
 
     auto* toolRow = new QWidget(this);
@@ -504,14 +460,13 @@ void LiveSpaceMessageArea::addChatItem(const QString& name, const QString& text,
     // moving a finished bubble there would polish each styled part again.
     auto* bubble = new ChatMessageBoxItem(kind, m_pMsgListWidget->viewport());
     bubble->initData(name, text, kind, isSelf);
-    auto* item = new QListWidgetItem(m_pMsgListWidget);
+    auto* item = new QListWidgetItem;
     item->setData(Qt::UserRole + 1, QStringLiteral("data"));
     item->setFlags(item->flags() & ~Qt::ItemIsSelectable);
-    // The bubble's width is fixed; its layout only decides the height. A row
-    // that already has the bubble's full size is not placed and painted again
-    // when the height pass finds the height unchanged.
-    item->setSizeHint(QSize(bubble->width(), bubble->sizeHint().height()));
-    m_pMsgListWidget->setItemWidget(item, bubble);
+    // A row that already has the bubble's final size is not placed and
+    // painted again when the height pass finds the height unchanged.
+    item->setSizeHint(bubble->rowSize());
+    chatList()->appendRow(item, bubble, kMaxRows);
     connect(bubble, &ChatMessageBoxItem::signal_adjuestSize, this, [this, item](QSize size) {
         if (item->sizeHint() == size)
             return;
@@ -521,13 +476,6 @@ void LiveSpaceMessageArea::addChatItem(const QString& name, const QString& text,
         m_pMsgListWidget->doItemsLayout();
         m_pMsgListWidget->viewport()->update();
     });
-    if (m_pMsgListWidget->count() > kMaxRows)
-        removeFirstRow();
-    // Places the rows once for the new widget (scrollToBottom would place
-    // them twice) and shows the newest row at the bottom.
-    m_pMsgListWidget->doItemsLayout();
-    QScrollBar* bar = m_pMsgListWidget->verticalScrollBar();
-    bar->setValue(bar->maximum());
     if (rebuilding)
         return;
     m_listChatRecord.append(new ChatRecord{name, text, kind, isSelf});
@@ -535,20 +483,11 @@ void LiveSpaceMessageArea::addChatItem(const QString& name, const QString& text,
         delete m_listChatRecord.takeFirst();
 }
 
-void LiveSpaceMessageArea::removeFirstRow()
-{
-    QListWidgetItem* item = m_pMsgListWidget->item(0);
-    QWidget* bubble = m_pMsgListWidget->itemWidget(item);
-    m_pMsgListWidget->removeItemWidget(item);
-    delete m_pMsgListWidget->takeItem(0);
-    delete bubble;
-}
-
 void LiveSpaceMessageArea::slot_viewTeacherEnable(bool b)
 {
     m_bOnlyTeacher = b;
     while (m_pMsgListWidget->count() > 0)
-        removeFirstRow();
+        chatList()->removeFirstRow();
     for (const ChatRecord* record : m_listChatRecord) {
         if (!b || ChatWire::isTeacherText(record->text))
             addChatItem(record->name, record->text, record->kind, record->isSelf, true);

@@ -10,6 +10,7 @@
 #include "JmcppClient.h"
 #include "ZegoExpressDefines.h"
 
+class ChatListWidget;
 class CustomTextEdit;
 class QListWidget;
 class QPushButton;
@@ -60,8 +61,7 @@ public slots:
                                 QString strNickname);
 
 private:
-    // Takes the top chat row and its bubble away.
-    void removeFirstRow();
+    ChatListWidget* chatList() const;
     void setupLayout(int width, int height);
     void restoreMuteState();
     void addChatItem(const QString& name, const QString& text, int kind, bool isSelf, bool rebuilding);

@@ -4,8 +4,10 @@
 #include <QLabel>
 #include <QListWidget>
 #include <QPushButton>
+#include <QScreen>
 #include <QScrollBar>
 #include <QTimer>
+#include <QWindow>
 #include <QtTest>
 
 #include "AvKitFixture.h"
@@ -362,6 +364,7 @@ private slots:
         QTest::newRow("file") << "" << false << 94;
         QTest::newRow("teacher text with emoji") << "~t~t很好" + ChatWire::emojiTagForNumber(3) << false << 62;
         QTest::newRow("two lines") << QString(30, QChar(0x5b57)) << false << 0;
+        QTest::newRow("paragraphs") << QStringLiteral("一\n二\n三\n四\n五") << false << 0;
         QTest::newRow("own text") << "我的回答" << true << 62;
     }
     void newestRowSettlesAtTheBottom()
@@ -382,10 +385,13 @@ private slots:
         }
         QListWidget* list = m_pArea->m_pMsgListWidget;
         QCOMPARE(list->count(), 9);
+        // The row does not change its height when its bubble settles.
+        const int shownHeight = list->visualItemRect(list->item(8)).height();
         waitForSettledBubbles();
         verifyRowsAsShown();
+        QCOMPARE(list->visualItemRect(list->item(8)).height(), shownHeight);
         if (height > 0)
-            QCOMPARE(list->visualItemRect(list->item(8)).height(), height);
+            QCOMPARE(shownHeight, height);
     }
 
     // Rows arriving faster than the bubbles settle, past the 100-row limit,
@@ -407,6 +413,32 @@ private slots:
         QCOMPARE(m_pArea->m_pMsgListWidget->count(), 67); // the links carry no teacher marker
         waitForSettledBubbles();
         verifyRowsAsShown();
+    }
+
+    // Rows are moved by copying what the screen shows: after rows of every
+    // kind were added, past the row limit too, the screen shows what
+    // painting the panel afresh shows.
+    void screenMatchesAFreshPaint()
+    {
+        showPanel();
+        const QStringList texts = {QStringLiteral("老师好"), QString(40, QChar(0x5b57)),
+                                   "~t~t很好" + ChatWire::emojiTagForNumber(2), QStringLiteral("http://a.example/x"),
+                                   QString(), QStringLiteral("一\n二\n三")};
+        const QPoint inList = m_pArea->m_pMsgListWidget->viewport()->mapTo(m_pArea, QPoint(5, 5));
+        QTRY_COMPARE(QColor(screenImage().pixel(inList)), QColor(0x1B, 0x1D, 0x1F));
+        int added = 0;
+        for (int count : {1, 4, 12, 104}) {
+            for (; added < count; ++added) {
+                const QString& text = texts.at(added % texts.size());
+                if (text.isEmpty())
+                    emit m_pIm->signal_onEasemobRecvFileMsg("t1", "notes.pdf", "2048", "uuid", QStringLiteral("老师"));
+                else
+                    emit m_pIm->signal_onEasemobRecvMsg("u", text, QStringLiteral("同学"));
+            }
+            waitForSettledBubbles();
+            QTRY_COMPARE(screenImage(), freshImage());
+        }
+        QCOMPARE(m_pArea->m_pMsgListWidget->count(), 100);
     }
 
     void rowsAndHistoryKeepTheLatestHundred()
@@ -527,6 +559,14 @@ private:
         m_pArea->show();
         QVERIFY(QTest::qWaitForWindowExposed(m_pArea));
     }
+
+    QImage screenImage() const
+    {
+        const QPixmap shown = m_pArea->windowHandle()->screen()->grabWindow(m_pArea->winId());
+        return shown.toImage().convertToFormat(QImage::Format_RGB32);
+    }
+
+    QImage freshImage() const { return m_pArea->grab().toImage().convertToFormat(QImage::Format_RGB32); }
 
     // Each text or link bubble adjusts its height once, shortly after it is made.
     void waitForSettledBubbles()
