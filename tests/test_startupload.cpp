@@ -6,6 +6,7 @@
 
 #include <QDir>
 #include <QLibraryInfo>
+#include <QOpenGLContext>
 #include <QTemporaryDir>
 #include <QtTest>
 #include <link.h>
@@ -72,14 +73,18 @@ private slots:
         QVERIFY(!objectLoaded("libQt5WebEngineCore"));
         QVERIFY(!objectLoaded("libkezwebengine"));
 
+        delete login;
+        app->m_pLoginWidget = nullptr;
+
         // Later windows may host OpenGL content again, such as the web view.
         QVERIFY(!QCoreApplication::testAttribute(Qt::AA_ForceRasterWidgets));
         QWidget later;
         later.show();
         QVERIFY(QTest::qWaitForWindowExposed(&later));
+        QOpenGLContext probe;
+        if (!probe.create())
+            QSKIP("this display offers no OpenGL");
         QCOMPARE(later.windowHandle()->surfaceType(), QSurface::RasterGLSurface);
-        delete login;
-        app->m_pLoginWidget = nullptr;
     }
 
     void creativePageLoadsTheEngineFromTheProgramFolder()
@@ -104,9 +109,14 @@ private slots:
         // The page's login went out through the channel object.
         QTRY_VERIFY_WITH_TIMEOUT(log.contains(QStringLiteral("void WebClass::sendToJsData(const QString&)")), 15000);
         QVERIFY(!log.contains(QStringLiteral("web engine not loaded")));
-        // The engine found the shared OpenGL context it draws with.
-        QVERIFY(!log.contains(QStringLiteral("initialized from a plugin")));
-        QVERIFY(!log.contains(QStringLiteral("WebEngineContext used before")));
+        // The engine found the shared OpenGL context it draws with, unless the
+        // display offers no OpenGL at all (then the log says so).
+        if (!QOpenGLContext::globalShareContext()) {
+            QVERIFY(log.contains(QStringLiteral("no OpenGL context for the web engine")));
+        } else {
+            QVERIFY(!log.contains(QStringLiteral("initialized from a plugin")));
+            QVERIFY(!log.contains(QStringLiteral("WebEngineContext used before")));
+        }
         delete live;
         app->m_pLiveSpace = nullptr;
         drainEvents();
