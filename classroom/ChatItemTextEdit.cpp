@@ -5,6 +5,7 @@
 #include <QMouseEvent>
 #include <QUrl>
 
+#include "LobbyLook.h"
 #include "kezApp.h"
 
 ChatItemTextEdit::ChatItemTextEdit(QWidget* parent) : QTextEdit(parent) {}
@@ -16,24 +17,13 @@ void ChatItemTextEdit::openRecvFileDir()
     QDesktopServices::openUrl(QUrl::fromLocalFile(dir));
 }
 
-bool ChatItemTextEdit::openChatLink(const QString& text)
-{
-    // Peers choose the text: any other scheme could start a local program or file.
-    const QUrl url(text, QUrl::TolerantMode);
-    const QString scheme = url.scheme().toLower();
-    if (!url.isValid() || (scheme != QLatin1String("http") && scheme != QLatin1String("https"))) {
-        qDebug() << "ChatItemTextEdit::openChatLink not opened, scheme:" << scheme;
-        return false;
-    }
-    return QDesktopServices::openUrl(url);
-}
-
 void ChatItemTextEdit::mouseReleaseEvent(QMouseEvent* event)
 {
     const QString text = toPlainText();
     if (event->button() == Qt::LeftButton && text.contains(QLatin1String("http"))
         && textCursor().selectedText().size() <= 2 && m_nTextKind == 0) {
-        openChatLink(text);
+        // Peers choose the text: it opens only as an http(s) address.
+        LobbyLook::openWebLink(text);
         return;
     }
     if (m_nTextKind == 1 && !m_bSelf) {

@@ -11,8 +11,6 @@ public:
 
     // Opens the received-files folder in the desktop's file browser.
     static void openRecvFileDir();
-    // Opens text as a link, only when it is an http or https address.
-    static bool openChatLink(const QString& text);
 
     int m_nTextKind = 0; // 1: the file-name edit of a file bubble
     bool m_bSelf = false;
