@@ -23,12 +23,6 @@ namespace {
 constexpr int kWaitMs = 15000;
 const QString kRoom = QStringLiteral("teacher_4003");
 
-QColor pixelOf(const LiveFrameView* view, int x, int y)
-{
-    const QImage frame = view->frame();
-    return frame.isNull() ? QColor() : QColor::fromRgba(frame.pixel(x, y));
-}
-
 // A copy: the view's picture shares the window's cut buffer, which the next frame overwrites.
 QImage pictureOf(const LiveFrameView* view)
 {
@@ -83,12 +77,12 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(live->m_teachAreaView->frame().width() == 1280, kWaitMs);
         // The kit's picture: dark surround, the teacher's light page, the blue
         // page header; the camera strip's green ground.
-        QCOMPARE(pixelOf(live->m_teachAreaView, 5, 5), QColor(0x20, 0x24, 0x2c));
-        QCOMPARE(pixelOf(live->m_teachAreaView, 640, 500), QColor(0xf4, 0xf4, 0xf0));
-        QCOMPARE(pixelOf(live->m_teachAreaView, 1000, 60), QColor(0x3a, 0x5e, 0xaa));
+        QCOMPARE(AvKitFixture::pixelOf(live->m_teachAreaView, 5, 5), QColor(0x20, 0x24, 0x2c));
+        QCOMPARE(AvKitFixture::pixelOf(live->m_teachAreaView, 640, 500), QColor(0xf4, 0xf4, 0xf0));
+        QCOMPARE(AvKitFixture::pixelOf(live->m_teachAreaView, 1000, 60), QColor(0x3a, 0x5e, 0xaa));
         QCOMPARE(live->m_cameraView->frame().size(), QSize(320, 180));
-        QCOMPARE(pixelOf(live->m_cameraView, 5, 5), QColor(0x50, 0x70, 0x60));
-        QCOMPARE(pixelOf(live->m_cameraView, 315, 175), QColor(0x50, 0x70, 0x60));
+        QCOMPARE(AvKitFixture::pixelOf(live->m_cameraView, 5, 5), QColor(0x50, 0x70, 0x60));
+        QCOMPARE(AvKitFixture::pixelOf(live->m_cameraView, 315, 175), QColor(0x50, 0x70, 0x60));
 
         // The arrival report went out when the window opened.
         const QJsonObject arrive = report(QStringLiteral("/operation-admin/student-learn/create/sendStudentArriveData"));
@@ -118,7 +112,7 @@ private slots:
         QVERIFY(live);
         m_service.teacher(kRoom, QStringLiteral("streams/start"));
         QTRY_COMPARE_WITH_TIMEOUT(live->m_pLiveStatusLabel->text(), QStringLiteral("直播中"), kWaitMs);
-        QTRY_COMPARE_WITH_TIMEOUT(pixelOf(live->m_teachAreaView, 640, 500), QColor(0xf4, 0xf4, 0xf0), kWaitMs);
+        QTRY_COMPARE_WITH_TIMEOUT(AvKitFixture::pixelOf(live->m_teachAreaView, 640, 500), QColor(0xf4, 0xf4, 0xf0), kWaitMs);
 
         // The teacher stops: the lesson ends and the last picture stays. The
         // kit handed over its last frame before it reported the streams gone.

@@ -30,11 +30,6 @@ struct StreamStep
 };
 using StreamSteps = QVector<StreamStep>;
 
-QColor pixelOf(const LiveFrameView* view, int x, int y)
-{
-    return QColor::fromRgba(view->frame().pixel(x, y));
-}
-
 // A mixed frame with one colour per area: the teacher's picture in quarters,
 // the camera, and the unused rest of the right strip. The fourth byte is 0
 // throughout, as the kit may send it.

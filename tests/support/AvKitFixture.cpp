@@ -1,5 +1,7 @@
 #include "AvKitFixture.h"
 
+#include "LiveFrameView.h"
+
 #include "CallBackEventCustom.h"
 #include "ZegoKitControl.h"
 
@@ -55,6 +57,12 @@ void leaveRoom(const QString& roomId)
     engine->stopPlayingStream((roomId + QStringLiteral("_mix")).toStdString());
     engine->logoutRoom(roomId.toStdString());
     drainEvents();
+}
+
+QColor pixelOf(const LiveFrameView* view, int x, int y)
+{
+    const QImage frame = view->frame();
+    return frame.isNull() ? QColor() : QColor::fromRgba(frame.pixel(x, y));
 }
 
 } // namespace AvKitFixture

@@ -8,6 +8,8 @@
 #include "TestSupport.h"
 #include "kezApp.h"
 
+class LiveFrameView;
+
 namespace AvKitFixture {
 
 // Creates the process's engine (dummy identity) and hands it the app's event handler.
@@ -21,6 +23,8 @@ void drainEvents();
 // mixed stream, as a live window does: its frames and SEI then come through.
 void playMixedStream(const QString& roomId);
 void leaveRoom(const QString& roomId);
+// A pixel of the frame a live picture area shows; invalid before its first frame.
+QColor pixelOf(const LiveFrameView* view, int x, int y);
 
 
 } // namespace AvKitFixture
