@@ -121,13 +121,14 @@ QJsonObject ClassroomService::login(const QString& phone)
         .object();
 }
 
+QString ClassroomService::loginToken(const QString& phone)
+{
+    return login(phone).value(QStringLiteral("auth")).toObject().value(QStringLiteral("token")).toString();
+}
+
 QJsonObject ClassroomService::imChatRooms(const QString& imUserName)
 {
-    const QString token = login(QStringLiteral("13800000001"))
-                              .value(QStringLiteral("auth"))
-                              .toObject()
-                              .value(QStringLiteral("token"))
-                              .toString();
+    const QString token = loginToken(QStringLiteral("13800000001"));
     const QString path = QStringLiteral("/operation-admin/client-lesson/chatroom/id?lessonId=4003&roleName=student"
                                         "&lessonPackageId=1001&supplier=huanxin&userName=") +
                          QString::fromLatin1(QUrl::toPercentEncoding(imUserName));
@@ -184,8 +185,7 @@ QString ClassroomService::startSignedIn()
     if (!startForClient())
         return QString();
     kezApp* app = kezApp::self();
-    const QString token =
-        login(QStringLiteral("13800000001")).value(QStringLiteral("auth")).toObject().value(QStringLiteral("token")).toString();
+    const QString token = loginToken(QStringLiteral("13800000001"));
     app->m_httpBase.m_strToken = token;
     app->m_httpBase.m_strAuthorization = QStringLiteral("Bearer ") + token;
     app->m_httpBase.m_nRoleId = 301;

@@ -37,6 +37,8 @@ public:
     void clearFaults();
     // Signs a fixture student in; the reply of the phone login.
     QJsonObject login(const QString& phone);
+    // The login token of that reply; empty when the login failed.
+    QString loginToken(const QString& phone);
     // The lesson backend's answer to the first fixture student who asks for
     // the IM vendor's chat rooms of lesson 4003 for an IM user: the rooms in
     // "data", the IM token in "msg".
