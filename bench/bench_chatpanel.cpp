@@ -11,12 +11,12 @@
 #include <QTemporaryDir>
 #include <QTimer>
 #include <cstdio>
-#include <map>
 
 #include "ChatMessageBoxItem.h"
 #include "ChatWire.h"
 #include "LiveSpaceMessageArea.h"
 #include "Logging.h"
+#include "RecordingReporter.h"
 #include "kezApp.h"
 
 namespace {
@@ -131,21 +131,6 @@ BENCHMARK(BM_ChatPanelAddMessage)
     ->Repetitions(5)
     ->ReportAggregatesOnly(true);
 
-// Keeps the median real time for each row count.
-class RecordingReporter : public benchmark::ConsoleReporter
-{
-public:
-    void ReportRuns(const std::vector<Run>& runs) override
-    {
-        for (const Run& run : runs) {
-            if (run.run_type == Run::RT_Iteration || run.aggregate_name == "median")
-                m_times[run.run_name.args] = run.GetAdjustedRealTime();
-        }
-        ConsoleReporter::ReportRuns(runs);
-    }
-    std::map<std::string, double> m_times;
-};
-
 } // namespace
 
 int main(int argc, char** argv)
@@ -163,8 +148,8 @@ int main(int argc, char** argv)
     benchmark::RunSpecifiedBenchmarks(&reporter);
     qInstallMessageHandler(nullptr);
 
-    const double at10 = reporter.m_times["10"];
-    const double at100 = reporter.m_times["100"];
+    const double at10 = reporter.m_times["BM_ChatPanelAddMessage/10"];
+    const double at100 = reporter.m_times["BM_ChatPanelAddMessage/100"];
     if (at10 > 0 && at100 > 0) {
         const bool within = at100 < 1000.0 && at100 <= 1.25 * at10;
         std::printf("\nOne added message: %.0f us with 10 rows, %.0f us with 100 rows, ratio %.2f "

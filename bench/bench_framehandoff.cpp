@@ -10,7 +10,6 @@
 #include <cstdio>
 #include <cstring>
 #include <fstream>
-#include <map>
 #include <thread>
 #include <unistd.h>
 #include <vector>
@@ -18,6 +17,7 @@
 #include "CustomVideoRenderer.h"
 #include "FrameBuffer.h"
 #include "MixedFrameCutter.h"
+#include "RecordingReporter.h"
 #include "ZegoKitControl.h"
 #include "kezApp.h"
 
@@ -65,18 +65,6 @@ void BM_FrameHandOff(benchmark::State& state)
     FrameBuffer::clearList();
 }
 BENCHMARK(BM_FrameHandOff);
-
-class RecordingReporter : public benchmark::ConsoleReporter
-{
-public:
-    void ReportRuns(const std::vector<Run>& runs) override
-    {
-        for (const Run& run : runs)
-            m_times[run.benchmark_name()] = run.GetAdjustedRealTime();
-        ConsoleReporter::ReportRuns(runs);
-    }
-    std::map<std::string, double> m_times;
-};
 
 double residentMegabytes()
 {

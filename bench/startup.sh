@@ -35,10 +35,7 @@ export HOME="$run_dir/home" XDG_DATA_HOME="$run_dir/home/data" XDG_CACHE_HOME="$
 export XDG_CONFIG_HOME="$run_dir/home/config" XDG_RUNTIME_DIR="$run_dir/runtime"
 mkdir -p "$HOME" && mkdir -m 700 "$XDG_RUNTIME_DIR"
 
-deploy="$run_dir/kezStudent.deploy.ini"
-cp "$root/deploy/local.ini" "$deploy"
-start_classroom_service "$root" "$run_dir" "$deploy"
-export KEZ_DEPLOY_FILE="$deploy"
+start_classroom_service "$root" "$run_dir"
 ensure_client_ini "$bin"
 
 Xvfb -displayfd 3 -screen 0 1920x1080x24 -nolisten tcp 3>"$run_dir/display" 2>"$run_dir/xvfb.log" &

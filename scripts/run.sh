@@ -19,19 +19,15 @@ cleanup() {
 }
 trap cleanup EXIT
 
-deploy="$run_dir/kezStudent.deploy.ini"
-cp "$root/deploy/local.ini" "$deploy"
-if [ -f "$root/service/classroom.py" ]; then
-  start_classroom_service "$root" "$run_dir" "$deploy"
-  echo "local classroom service: http://127.0.0.1:$port"
-  echo "teacher console: http://127.0.0.1:$port/console (room teacher_4003 is the fixture's live lesson 4003)"
-fi
+start_classroom_service "$root" "$run_dir"
+echo "local classroom service: http://127.0.0.1:$port"
+echo "teacher console: http://127.0.0.1:$port/console (room teacher_4003 is the fixture's live lesson 4003)"
 
 ensure_client_ini "$bin"
 
 if [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ]; then
   echo "no display: running under xvfb-run"
-  KEZ_DEPLOY_FILE="$deploy" xvfb-run -a -s "-screen 0 1920x1080x24" "$bin/kezStudent" "$@"
+  xvfb-run -a -s "-screen 0 1920x1080x24" "$bin/kezStudent" "$@"
 else
-  KEZ_DEPLOY_FILE="$deploy" "$bin/kezStudent" "$@"
+  "$bin/kezStudent" "$@"
 fi

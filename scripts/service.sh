@@ -1,9 +1,12 @@
 # Sourced by run.sh and bench/startup.sh: starts the local classroom service
-# for a client deployment file and points the file and the AV kit at it.
-# start_classroom_service ROOT RUN_DIR DEPLOY_FILE sets service_pid and port
-# and exports KEZ_AV_ROOM_LINK and KEZ_JM_LINK; the caller stops the service.
+# and gives the client a deployment file and kits that point at it.
+# start_classroom_service ROOT RUN_DIR writes RUN_DIR/kezStudent.deploy.ini from
+# deploy/local.ini, sets service_pid and port and exports KEZ_DEPLOY_FILE,
+# KEZ_AV_ROOM_LINK and KEZ_JM_LINK; the caller stops the service.
 start_classroom_service() {
-  local root=$1 run_dir=$2 deploy=$3
+  local root=$1 run_dir=$2
+  local deploy="$run_dir/kezStudent.deploy.ini"
+  cp "$root/deploy/local.ini" "$deploy"
   # Debian's Python has the service's aiohttp; a python3 earlier on PATH may not.
   local python=/usr/bin/python3
   [ -x "$python" ] || python=python3
@@ -24,6 +27,7 @@ start_classroom_service() {
     return 1
   fi
   sed -i "s#127.0.0.1:8765#127.0.0.1:$port#g" "$deploy"
+  export KEZ_DEPLOY_FILE="$deploy"
   # The AV kit takes the teacher's streams, SEI, barrage and kick-outs from the service.
   export KEZ_AV_ROOM_LINK="ws://127.0.0.1:$port/av/room"
   # The IM client library's server, when the program chats through it.
