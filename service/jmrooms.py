@@ -102,16 +102,12 @@ def room_number(text):
     return number if -2 ** 63 <= number < 2 ** 63 else None
 
 
-class JmPeer:
+class JmPeer(wire.Peer):
     """One library connection; user is set by a login."""
 
     def __init__(self, ws, transport):
-        self.ws = ws
-        self.transport = transport
+        super().__init__(ws, transport)
         self.user = None
-
-    async def send(self, message):
-        return await wire.send(self.ws, message, self.transport)
 
 
 class JmRooms:

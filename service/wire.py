@@ -109,6 +109,17 @@ async def send(ws, message, transport=None):
         return False
 
 
+class Peer:
+    """One peer's socket and the connection under it."""
+
+    def __init__(self, ws, transport):
+        self.ws = ws
+        self.transport = transport
+
+    async def send(self, message):
+        return await send(self.ws, message, self.transport)
+
+
 async def send_all(peers, message):
     """Sends message to every peer (objects with ws and transport) at once;
     the number that took it."""
