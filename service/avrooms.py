@@ -25,18 +25,14 @@ NOT_IN_ROOM = 1002001  # a barrage from a socket that has not joined that room
 MAX_HOLD_MS = 24 * 3600 * 1000
 
 
-class Peer:
+class Peer(wire.Peer):
     """One kit connection that logged in to a room."""
 
     def __init__(self, ws, transport, room, user_id, user_name):
-        self.ws = ws
-        self.transport = transport
+        super().__init__(ws, transport)
         self.room = room
         self.user_id = user_id
         self.user_name = user_name
-
-    async def send(self, message):
-        return await wire.send(self.ws, message, self.transport)
 
 
 class AvRooms:

@@ -25,15 +25,11 @@ from avrooms import html_page
 TEXT_FIELDS = ("user", "roomId", "toID", "msg", "chatType")
 
 
-class ImPeer:
+class ImPeer(wire.Peer):
     def __init__(self, ws, transport, user):
-        self.ws = ws
-        self.transport = transport
+        super().__init__(ws, transport)
         self.user = user
         self.rooms = set()
-
-    async def send(self, message):
-        return await wire.send(self.ws, message, self.transport)
 
 
 # An IM user is a student's account in one environment: "<env>student<id>".

@@ -56,23 +56,13 @@ def bad(text):
     return Refusal(BAD_REQUEST, text)
 
 
-def depth(value):
-    deepest, todo = 0, [(value, 1)]
-    while todo:
-        item, level = todo.pop()
-        if isinstance(item, (dict, list)):
-            deepest = max(deepest, level)
-            todo.extend((child, level + 1) for child in (item.values() if isinstance(item, dict) else item))
-    return deepest
-
-
 def read_request(text):
     """A request object with its seq and type, or None when the frame is not one."""
     try:
         data = wire.loads(text)
     except wire.BadJson:
         return None
-    if not isinstance(data, dict) or depth(data) > MAX_DEPTH:
+    if not isinstance(data, dict) or wire.too_deep(data, MAX_DEPTH):
         return None
     seq = data.get("seq")
     if type(seq) is not int or not 0 <= seq < 2 ** 31 or not isinstance(data.get("type"), str):
@@ -102,16 +92,12 @@ def room_number(text):
     return number if -2 ** 63 <= number < 2 ** 63 else None
 
 
-class JmPeer:
+class JmPeer(wire.Peer):
     """One library connection; user is set by a login."""
 
     def __init__(self, ws, transport):
-        self.ws = ws
-        self.transport = transport
+        super().__init__(ws, transport)
         self.user = None
-
-    async def send(self, message):
-        return await wire.send(self.ws, message, self.transport)
 
 
 class JmRooms:

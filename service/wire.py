@@ -39,10 +39,11 @@ def _finite_float(text):
     return value
 
 
-def _too_deep(value):
-    """Whether value nests deeper than MAX_DEPTH; one level at a time, without recursion."""
+def too_deep(value, limit=MAX_DEPTH):
+    """Whether value nests deeper than limit; one level at a time, without
+    recursion, and no further down than limit."""
     level = [value]
-    for _ in range(MAX_DEPTH):
+    for _ in range(limit):
         below = []
         for item in level:
             if item.__class__ is dict:
@@ -72,7 +73,7 @@ def loads(data):
     except ValueError as error:  # also ints longer than Python converts
         raise BadJson(str(error)) from None
     # Fewer brackets than the limit cannot nest past it: skip the walk.
-    if data.count("[") + data.count("{") > MAX_DEPTH and _too_deep(value):
+    if data.count("[") + data.count("{") > MAX_DEPTH and too_deep(value):
         raise BadJson("nested deeper than %d" % MAX_DEPTH)
     if SURROGATE.search(data):
         try:
@@ -107,6 +108,17 @@ async def send(ws, message, transport=None):
         return False
     except Exception:  # gone or unsendable: its own handler cleans up
         return False
+
+
+class Peer:
+    """One peer's socket and the connection under it."""
+
+    def __init__(self, ws, transport):
+        self.ws = ws
+        self.transport = transport
+
+    async def send(self, message):
+        return await send(self.ws, message, self.transport)
 
 
 async def send_all(peers, message):
