@@ -7,6 +7,7 @@
 
 #include "AvKitFixture.h"
 #include "CallBackEventCustom.h"
+#include "FrameCounter.h"
 #include "LivePlayback.h"
 #include "LiveSpace.h"
 #include "PlayVideoHandler.h"
@@ -23,17 +24,6 @@ std::vector<unsigned char> bytesOf(const QByteArray& data)
 {
     return std::vector<unsigned char>(data.begin(), data.end());
 }
-
-// Counts the frames the kit hands over, whatever their stream.
-class CountingRenderer : public IZegoCustomVideoRenderHandler
-{
-public:
-    void onRemoteVideoFrameRawData(unsigned char**, unsigned int*, ZegoVideoFrameParam, const std::string&) override
-    {
-        ++m_nFrames;
-    }
-    std::atomic<int> m_nFrames{0};
-};
 
 } // namespace
 
@@ -225,7 +215,7 @@ private slots:
         QVERIFY(engine);
         const std::string room = kRoom.toStdString();
         const std::string mix = room + "_mix";
-        auto renderer = std::make_shared<CountingRenderer>();
+        auto renderer = std::make_shared<FrameCounter>();
         ZegoKitControl::setFrameRate(0);
 
         // Everything a live window does before it plays leaves the thread unstarted.
@@ -238,16 +228,16 @@ private slots:
         ZegoKitControl::waitFramesDelivered(); // returns: the frame had nowhere to go
         QVERIFY(ZegoKitControl::waitRenderIdle(0));
         QVERIFY(!ZegoKitControl::renderThreadStarted());
-        QCOMPARE(renderer->m_nFrames.load(), 0);
+        QCOMPARE(renderer->frames.load(), 0);
 
         engine->startPlayingStream(mix, nullptr);
         QVERIFY(ZegoKitControl::renderThreadStarted());
         ZegoKitControl::pushFrame(mix, std::vector<unsigned char>(16), ZegoVideoFrameParam());
         ZegoKitControl::waitFramesDelivered();
-        QCOMPARE(renderer->m_nFrames.load(), 1);
+        QCOMPARE(renderer->frames.load(), 1);
         // The thread's own drawing starts too once it has a rate.
         ZegoKitControl::setFrameRate(30);
-        QTRY_VERIFY(renderer->m_nFrames.load() > 2);
+        QTRY_VERIFY(renderer->frames.load() > 2);
 
         // Stopping the stream stops the frames but keeps the thread for the next play.
         engine->stopPlayingStream(mix);

@@ -6,10 +6,10 @@
 #include <QJsonObject>
 #include <QTcpServer>
 #include <QtTest>
-#include <atomic>
 #include <memory>
 
 #include "ClassroomService.h"
+#include "FrameCounter.h"
 #include "TestMain.h"
 #include "ZegoExpressSDK.h"
 #include "ZegoKitControl.h"
@@ -102,18 +102,6 @@ public:
         return out;
     }
     QStringList streamEvents() const { return matching(QStringLiteral("add ")) + matching(QStringLiteral("delete ")); }
-};
-
-// The raw frames the kit hands over, counted on its render thread.
-class FrameCounter : public IZegoCustomVideoRenderHandler
-{
-public:
-    std::atomic_int frames{0};
-    void onRemoteVideoFrameRawData(unsigned char** /*data*/, unsigned int* /*dataLength*/,
-                                   ZegoVideoFrameParam /*param*/, const std::string& /*streamID*/) override
-    {
-        ++frames;
-    }
 };
 
 ZegoUser user(const char* id, const char* name)

@@ -2,6 +2,7 @@
 
 #include <QImage>
 #include <QPainter>
+#include <QRect>
 #include <cstring>
 
 namespace ZEGO {
@@ -222,10 +223,19 @@ void ZegoRenderThread::drawBackground(std::vector<unsigned char>& background)
 }
 
 void ZegoRenderThread::drawFrame(std::vector<unsigned char>& frame, const std::vector<unsigned char>& background,
-                                 std::uint64_t counter)
+                                 std::uint64_t counter, QRect& textArea)
 {
-    frame.resize(kBytes);
-    std::memcpy(frame.data(), background.data(), kBytes);
+    // Only the camera and the frame number change from frame to frame: the
+    // camera is painted over whole, and only the last number is put back to
+    // the background, not the whole picture.
+    if (frame.empty()) {
+        frame = background;
+    } else if (!textArea.isEmpty()) {
+        const int offset = textArea.left() * 4;
+        for (int y = textArea.top(); y <= textArea.bottom(); ++y)
+            std::memcpy(frame.data() + y * kStride + offset, background.data() + y * kStride + offset,
+                        std::size_t(textArea.width()) * 4);
+    }
     QImage image(frame.data(), kWidth, kHeight, kStride, QImage::Format_ARGB32);
     QPainter painter(&image);
     // The teacher's camera: a square that moves across the top-right 320 x 180.
@@ -233,7 +243,10 @@ void ZegoRenderThread::drawFrame(std::vector<unsigned char>& frame, const std::v
     const int x = 1280 + static_cast<int>((counter * 4) % 260);
     painter.fillRect(x, 60, 60, 60, QColor(0xe0, 0xc0, 0x90));
     painter.setPen(Qt::white);
-    painter.drawText(60, 70, QStringLiteral("frame %1").arg(counter));
+    const QString text = QStringLiteral("frame %1").arg(counter);
+    painter.drawText(60, 70, text);
+    // With a margin for the glyphs' smoothed edges.
+    textArea = painter.fontMetrics().boundingRect(text).translated(60, 70).adjusted(-3, -3, 3, 3) & image.rect();
     painter.end();
 }
 
@@ -245,6 +258,7 @@ void ZegoRenderThread::run()
     // is drawn once; each frame only adds what moves.
     std::vector<unsigned char> background;
     std::vector<unsigned char> frame;
+    QRect textArea; // where the last frame number was drawn
     std::uint64_t counter = 0;
     Clock::time_point next = Clock::now();
     std::unique_lock<std::mutex> lock(m_mutex);
@@ -283,7 +297,7 @@ void ZegoRenderThread::run()
         lock.unlock();
         if (background.empty())
             drawBackground(background);
-        drawFrame(frame, background, ++counter);
+        drawFrame(frame, background, ++counter, textArea);
         const ZegoVideoFrameParam param = mixFrameParam();
         for (const std::string& id : drawn)
             deliver(id, frame.data(), kBytes, param);

@@ -20,6 +20,8 @@
 
 #include "ZegoExpressEventHandler.h"
 
+class QRect;
+
 namespace ZEGO {
 namespace EXPRESS {
 
@@ -69,8 +71,10 @@ private:
     void run();
     void deliver(const std::string& streamID, unsigned char* data, unsigned int length, const ZegoVideoFrameParam& param);
     static void drawBackground(std::vector<unsigned char>& background);
+    // Turns the last frame into the next; textArea is where the frame number
+    // was drawn, and is where the new one is.
     static void drawFrame(std::vector<unsigned char>& frame, const std::vector<unsigned char>& background,
-                          std::uint64_t counter);
+                          std::uint64_t counter, QRect& textArea);
     bool receivingLocked(const std::string& streamID) const;
     void wakeLocked();
 

@@ -8,22 +8,13 @@
 #include <algorithm>
 #include <vector>
 
+#include "LocalServiceLink.h"
+
 namespace ZEGO {
 namespace EXPRESS {
 
-namespace {
-
-QString qs(const std::string& text)
-{
-    return QString::fromUtf8(text.c_str(), static_cast<int>(text.size()));
-}
-
-std::string ss(const QJsonValue& value)
-{
-    return value.toString().toUtf8().toStdString();
-}
-
-} // namespace
+using LocalService::qs;
+using LocalService::ss;
 
 ZegoWsRoomLink::ZegoWsRoomLink(const QUrl& url, ZegoRoomLinkSink& sink, QObject* parent)
     : QObject(parent), m_url(url), m_sink(sink)
@@ -42,15 +33,10 @@ ZegoWsRoomLink::~ZegoWsRoomLink()
 
 QUrl ZegoWsRoomLink::urlFromEnvironment()
 {
-    const QString text = qEnvironmentVariable("KEZ_AV_ROOM_LINK");
-    if (text.isEmpty())
-        return QUrl();
-    const QUrl url(text);
-    const bool loopback = url.host() == QLatin1String("127.0.0.1") || url.host() == QLatin1String("localhost");
-    if (!url.isValid() || url.scheme() != QLatin1String("ws") || !loopback || url.port() <= 0) {
+    bool rejected = false;
+    const QUrl url = LocalService::urlFromEnvironment("KEZ_AV_ROOM_LINK", rejected);
+    if (rejected)
         qDebug() << "ZegoWsRoomLink: KEZ_AV_ROOM_LINK is not a ws://127.0.0.1:PORT URL, using the in-process rooms";
-        return QUrl();
-    }
     return url;
 }
 

@@ -9,20 +9,14 @@
 #include <type_traits>
 
 #include "JmcppLoopback.h"
+#include "LocalServiceLink.h"
 
 namespace Jmcpp {
 
+using LocalService::qs;
+using LocalService::ss;
+
 namespace {
-
-QString qs(const std::string& text)
-{
-    return QString::fromUtf8(text.data(), static_cast<int>(text.size()));
-}
-
-std::string ss(const QJsonValue& value)
-{
-    return value.toString().toUtf8().toStdString();
-}
 
 // 64-bit numbers travel as decimal text: JSON numbers lose them above 2^53.
 bool numberOf(const QJsonValue& value, std::int64_t& number)
@@ -297,17 +291,11 @@ ServiceLink::~ServiceLink()
 
 QUrl ServiceLink::urlFromEnvironment(Logger* logger)
 {
-    const QString text = qEnvironmentVariable("KEZ_JM_LINK");
-    if (text.isEmpty())
-        return QUrl();
-    const QUrl url(text);
-    const QString host = url.host();
-    if (url.isValid() && url.scheme() == QLatin1String("ws") && url.port() > 0 &&
-        (host == QLatin1String("127.0.0.1") || host == QLatin1String("localhost")))
-        return url;
-    if (logger)
+    bool rejected = false;
+    const QUrl url = LocalService::urlFromEnvironment("KEZ_JM_LINK", rejected);
+    if (rejected && logger)
         logger->error("KEZ_JM_LINK is not a ws://127.0.0.1:PORT URL, using the in-process server");
-    return QUrl();
+    return url;
 }
 
 template <class T>
