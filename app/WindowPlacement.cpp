@@ -32,6 +32,11 @@ void NewWindowPlacer::place(QWidget* window) const
 
 bool NewWindowPlacer::eventFilter(QObject* watched, QEvent* event)
 {
+    // Every event of every object passes here, engine internals included:
+    // look at the event first and touch the object only for the two we need.
+    const QEvent::Type eventType = event->type();
+    if (eventType != QEvent::WindowActivate && eventType != QEvent::Show)
+        return false;
     if (!watched->isWidgetType())
         return false;
     auto* widget = static_cast<QWidget*>(watched);
@@ -40,9 +45,9 @@ bool NewWindowPlacer::eventFilter(QObject* watched, QEvent* event)
     const Qt::WindowType type = widget->windowType();
     if (type != Qt::Window && type != Qt::Dialog)
         return false;
-    if (event->type() == QEvent::WindowActivate) {
+    if (eventType == QEvent::WindowActivate) {
         m_lastActive = widget;
-    } else if (event->type() == QEvent::Show) {
+    } else {
         if (!widget->parentWidget() && !widget->testAttribute(Qt::WA_Moved)
             && !(widget->windowState() & (Qt::WindowMaximized | Qt::WindowFullScreen)))
             place(widget);
