@@ -91,7 +91,6 @@ void CourseListWidget::onReturnClicked()
 void CourseListWidget::onCloseClicked()
 {
     auto* box = new CustomMsgBox(QStringLiteral("确认关闭吗？"));
-    box->setObjectName(QStringLiteral("closeConfirmBox"));
     connect(box, &CustomMsgBox::signal_btnOkClick, this, [this, box] {
         box->close();
         close();

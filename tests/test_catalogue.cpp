@@ -30,6 +30,7 @@
 #include "CustomTitleBar.h"
 #include "LessonCreativityWidget.h"
 #include "LivePlayback.h"
+#include "StyleNames.h"
 #include "SwitchPageWidget.h"
 #include "TeacherInfoWidget.h"
 #include "TestMain.h"
@@ -731,6 +732,17 @@ private slots:
         CustomMsgBox* box = openBox();
         QVERIFY(box);
         QCOMPARE(box->textLabel()->text(), QStringLiteral("确认关闭吗？"));
+        // The box keeps the name its own white style sheet selects, so it is
+        // white from edge to edge, with no strip behind its text.
+        QVERIFY(QTest::qWaitForWindowExposed(box));
+        QVERIFY2(unreachedStyleNames(box).isEmpty(), qPrintable(unreachedStyleNames(box).join(QLatin1Char(' '))));
+        // The text's own white background is not enough: nothing but the
+        // text and the buttons may be another colour than white.
+        QVERIFY(onlyColourOutside(box->grab().toImage(), qRgb(255, 255, 255),
+                                  {box->textLabel()->contentsRect().translated(box->textLabel()->pos()),
+                                   box->closeButton()->geometry(), box->okButton()->geometry(),
+                                   box->cancelButton()->geometry()}));
+        QCOMPARE(unreachedStyleNames(window), QStringList());
         QPointer<CustomMsgBox> boxGuard = box;
         QTest::mouseClick(box->cancelButton(), Qt::LeftButton);
         QTRY_VERIFY(!boxGuard);

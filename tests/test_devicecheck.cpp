@@ -17,6 +17,7 @@
 #include "CheckSuccess.h"
 #include "Config.h"
 #include "DeviceCheck.h"
+#include "StyleNames.h"
 #include "LoginWidget.h"
 #include "ZegoKitControl.h"
 
@@ -200,6 +201,7 @@ private slots:
         QPointer<DeviceCheck> check = open();
         QVERIFY(check && check->isVisible());
         QVERIFY(check->isModal());
+        QCOMPARE(unreachedStyleNames(check), QStringList());
         QVERIFY(check->m_pCameraCheckWidget->isVisible());
         QVERIFY(check->m_pAudioOutCheckWidget->isHidden());
         QVERIFY(check->m_pMicphoneCheckWidget->isHidden());
@@ -229,12 +231,14 @@ private slots:
             QVERIFY(failures.isEmpty());
             QVERIFY(successes[0]->isVisible() && successes[0]->isModal());
             QVERIFY(successes[0]->testAttribute(Qt::WA_DeleteOnClose));
+            QCOMPARE(unreachedStyleNames(successes[0]), QStringList());
             return;
         }
         QVERIFY(successes.isEmpty());
         QCOMPARE(failures.size(), 1);
         CheckFail* fail = failures[0];
         QVERIFY(fail->isVisible() && fail->isModal());
+        QCOMPARE(unreachedStyleNames(fail), QStringList());
         QCOMPARE(tabWords(fail), tabs);
         QVERIFY(tabSelected(fail->m_vectorTabBtn[0]));
         for (int i = 1; i < fail->m_vectorTabBtn.size(); ++i)

@@ -9,6 +9,7 @@
 
 #include "AvKitFixture.h"
 #include "CustomMsgBox.h"
+#include "StyleNames.h"
 #include "CustomTitleBar.h"
 #include "FrameBuffer.h"
 #include "IMModule.h"
@@ -426,6 +427,9 @@ private slots:
         QPointer<CustomMsgBox> box = live->m_pCloseMsgBox.data();
         QVERIFY(box && box->isVisible());
         QCOMPARE(box->textLabel()->text(), QStringLiteral("确认关闭直播间吗？"));
+        // Every name the window's and the box's style sheets select is there to be styled.
+        QCOMPARE(unreachedStyleNames(live), QStringList());
+        QCOMPARE(unreachedStyleNames(box), QStringList());
         QTest::mouseClick(box->cancelButton(), Qt::LeftButton);
         QTRY_VERIFY(!box);
         QVERIFY(live);

@@ -24,6 +24,7 @@
 #include "LoginHttpBase.h"
 #include "LoginWidget.h"
 #include "SignInSupport.h"
+#include "StyleNames.h"
 #include "TestMain.h"
 
 namespace {
@@ -150,6 +151,7 @@ void LoginWindowTest::windowFrame()
     QVERIFY(m_pLogin->windowFlags() & Qt::FramelessWindowHint);
     QVERIFY(m_pLogin->testAttribute(Qt::WA_DeleteOnClose));
     QCOMPARE(m_pLogin->windowTitle(), QStringLiteral("Kezora"));
+    QCOMPARE(unreachedStyleNames(m_pLogin), QStringList());
     QCOMPARE(m_pLogin->phoneEdit()->placeholderText(), QStringLiteral("请输入手机号"));
     QCOMPARE(m_pLogin->codeEdit()->placeholderText(), QStringLiteral("请输入验证码"));
     QCOMPARE(m_pLogin->sendCodeButton()->text(), QStringLiteral("发送验证码"));

@@ -16,6 +16,7 @@
 #include "AvKitFixture.h"
 #include "ClassroomService.h"
 #include "CustomMsgBox.h"
+#include "StyleNames.h"
 #include "CustomTitleBar.h"
 #include "LivePlayback.h"
 #include "PlaySegmentWidget.h"
@@ -508,6 +509,9 @@ private slots:
         QTest::mouseClick(window->m_pTitleBar->closeButton(), Qt::LeftButton);
         QVERIFY(window->m_pCloseMsgBox);
         QCOMPARE(window->m_pCloseMsgBox->textLabel()->text(), QStringLiteral("确认关闭回放视频吗？"));
+        // Every name the window's and the box's style sheets select is there to be styled.
+        QCOMPARE(unreachedStyleNames(window), QStringList());
+        QCOMPARE(unreachedStyleNames(window->m_pCloseMsgBox), QStringList());
         QTest::mouseClick(window->m_pCloseMsgBox->cancelButton(), Qt::LeftButton);
         QVERIFY(window->isVisible());
         QTest::mouseClick(window->m_pTitleBar->closeButton(), Qt::LeftButton);
