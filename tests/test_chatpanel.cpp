@@ -23,6 +23,7 @@
 #include "JmcppMessage.h"
 #include "LiveSpace.h"
 #include "LiveSpaceMessageArea.h"
+#include "StyleNames.h"
 #include "TestQuestionManager.h"
 #include "ToastWidget.h"
 #include "WebPageWidget.h"
@@ -439,6 +440,8 @@ private slots:
             QTRY_COMPARE(screenImage(), freshImage());
         }
         QCOMPARE(m_pArea->m_pMsgListWidget->count(), 100);
+        // Texts, a teacher's text, a link and a file: every bubble's named rules reach it.
+        QCOMPARE(unreachedStyleNames(m_pArea), QStringList());
     }
 
     void rowsAndHistoryKeepTheLatestHundred()
