@@ -3,7 +3,7 @@
 captcha rule and the teacher's side of the AV rooms for the student client,
 on 127.0.0.1 only.
 
-    python3 service/classroom.py --port 0 [--fixture FILE] [--deploy FILE]
+    python3 service/classroom.py --port 0 [--fixture FILE] [--deploy FILE] [--body-timeout S]
 
 Prints "listening on http://127.0.0.1:PORT" once it serves. See README.md for
 the routes, the AV room messages, the teacher console (/console) and the test
@@ -11,7 +11,6 @@ controls under /_test/.
 """
 import argparse
 import asyncio
-import collections
 import configparser
 import datetime
 import functools
@@ -31,13 +30,13 @@ except ImportError:  # a non-Debian python3 first on PATH: use Debian's
         os.execv("/usr/bin/python3", ["/usr/bin/python3"] + sys.argv)
     raise
 
+import limits
 from avrooms import AvRooms, html_page
 from imrooms import ImRooms
 from jmrooms import JmRooms
 from recordings import Recordings, segment_names
 from wire import BadJson, read_json
 
-JOURNAL_LIMIT = 50000
 HERE = os.path.dirname(os.path.abspath(__file__))
 LESSON = "/operation-admin"
 ACCOUNT = "/account/zorin/v3/web/accounts"
@@ -199,14 +198,15 @@ def deploy_secrets(path):
 
 
 class Service:
-    def __init__(self, fixture, secrets_of_deployment=None):
+    def __init__(self, fixture, secrets_of_deployment=None, body_timeout=limits.BODY_TIMEOUT):
         self.fx = fixture
+        self.body_timeout = body_timeout
         self.default_version = dict(fixture["version"])
         self.file_texts = {}  # name -> bytes, files set by /_test/version
         self.tokens = {}    # token -> student
         self.tickets = set()
-        # Bounded, so a long local run does not grow without end.
-        self.journal = collections.deque(maxlen=JOURNAL_LIMIT)
+        # Bounded, so a long local run or a flood does not grow without end.
+        self.journal = limits.Journal()
         self.faults = []
         self.today = datetime.date.today()
         self.av = AvRooms(fixture, self.journal)
@@ -629,12 +629,13 @@ class Service:
         # The console's page and its room listing poll; only calls that act are journalled.
         if request.path.startswith("/_test/") or request.path in ("/console", "/_teacher/rooms"):
             return await handler(request)
-        # Any bytes are journalled; a body that is not UTF-8 must not fail the request here.
-        body = (await request.read()).decode("utf-8", "replace") if request.can_read_body else ""
+        # Any bytes are journalled (read as UTF-8, a long body by its head and length). No
+        # local keeps the body: a raised answer keeps this frame until a garbage collection.
         self.journal.append({"method": request.method, "path": request.path,
                              "query": {k: request.query.getall(k)[-1] for k in request.query.keys()},
                              "rawQuery": request.query_string,
-                             "headers": {k: v for k, v in request.headers.items()}, "body": body})
+                             "headers": {k: v for k, v in request.headers.items()},
+                             "body": await request.read() if request.body_exists else b""})
         fault = self.take_fault(request)
         if fault:
             if fault.get("delay_ms"):
@@ -655,7 +656,8 @@ class Service:
         return await handler(request)
 
     def app(self):
-        app = web.Application(middlewares=[self.middleware])
+        # The body guard first: every body is in (or the request over) before any route or the journal.
+        app = web.Application(middlewares=[limits.body_guard(self.body_timeout), self.middleware])
         r = app.router
         r.add_post("/captcha/rule", self.captcha_rule)
         r.add_post(ACCOUNT + "/captcha/login/silence", self.send_code)
@@ -698,10 +700,14 @@ async def main():
     parser.add_argument("--fixture", default=os.path.join(HERE, "fixture.json"))
     # The deployment the client runs with: its secrets are the vendors' too.
     parser.add_argument("--deploy", default=os.path.join(HERE, os.pardir, "deploy", "local.ini"))
+    # Seconds a request body may take to arrive (tests set a short one).
+    parser.add_argument("--body-timeout", type=float, default=limits.BODY_TIMEOUT)
     args = parser.parse_args()
+    limits.give_back_big_blocks()
     with open(args.fixture, encoding="utf-8") as f:
         fixture = json.load(f)
-    runner = web.AppRunner(Service(fixture, deploy_secrets(args.deploy)).app(), access_log=None)
+    service = Service(fixture, deploy_secrets(args.deploy), body_timeout=args.body_timeout)
+    runner = web.AppRunner(service.app(), access_log=None)
     await runner.setup()
     site = web.TCPSite(runner, "127.0.0.1", args.port)
     await site.start()

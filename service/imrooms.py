@@ -18,6 +18,7 @@ import uuid as uuidlib
 
 from aiohttp import web
 
+import limits
 import wire
 from avrooms import html_page
 
@@ -32,8 +33,9 @@ class ImPeer(wire.Peer):
         self.rooms = set()
 
 
-# An IM user is a student's account in one environment: "<env>student<id>".
-IM_USER = re.compile(r"^(?:dev|test|staging|product)?student(\d+)$")
+# An IM user is a student's account in one environment: "<env>student<id>",
+# the whole name and nothing more (fullmatch: no trailing newline, ASCII digits).
+IM_USER = re.compile(r"(?:dev|test|staging|product)?student([0-9]+)")
 
 
 def chat_item(sender, to, data, ext):
@@ -48,8 +50,11 @@ class ImRooms:
         self.tokens = {}    # IM token -> IM user, issued with a lesson's chat rooms
         self.sockets = set()  # every page socket
         self.peers = []       # the logged-in ones
-        self.messages = {}  # room id -> [{"from", "msg", "ext"}], what students sent
-        self.files = {}     # uuid -> (file name, bytes)
+        # What students sent: ("room", room id) or ("user", name) -> {"from", "msg", "ext"}; the
+        # newest kept, as a vendor's retention (limits.MESSAGES_KEPT, MESSAGE_BYTES_KEPT).
+        self.messages = limits.Listings()
+        # uuid -> (file name, bytes), the newest kept (limits.FILES_KEPT, FILE_BYTES_KEPT).
+        self.files = limits.Retained(limits.FILES_KEPT, limits.FILE_BYTES_KEPT)
         self.ids = itertools.count(1)
         self.relays = []    # other chat services with rooms of the same numbers: relay(room id, message, skip)
 
@@ -63,7 +68,7 @@ class ImRooms:
     # ------------------------------------------------------------ accounts
     def student(self, user):
         """The fixture student behind an IM user name, or None."""
-        match = IM_USER.match(user) if isinstance(user, str) else None
+        match = IM_USER.fullmatch(user) if isinstance(user, str) else None
         if not match:
             return None
         return next((s for s in self.fx["students"] if str(s["id"]) == match.group(1)), None)
@@ -149,7 +154,7 @@ class ImRooms:
             ext = data.get("ext") if isinstance(data.get("ext"), dict) else {}
             item = chat_item(peer.user, to, str(data.get("msg", "")), ext)
             if data.get("chatType") == "chatRoom" and to in peer.rooms:
-                self.messages.setdefault(to, []).append({"from": peer.user, "msg": item["msg"]["data"], "ext": ext})
+                self.messages.add(("room", to), {"from": peer.user, "msg": item["msg"]["data"], "ext": ext})
                 await self.to_room(to, item, skip=peer)
             elif data.get("chatType") == "singleChat":
                 await wire.send_all([p for p in self.peers if p.user == to], item)
@@ -171,7 +176,7 @@ class ImRooms:
 
     def store(self, name, data):
         key = "%s-%d" % (uuidlib.uuid4().hex[:12], next(self.ids))
-        self.files[key] = (name, data)
+        self.files.put(key, (name, data), len(data) + len(name))
         return key
 
     async def upload(self, request):
@@ -246,7 +251,7 @@ class ImRooms:
         return web.json_response({"uuid": key, "students": count})
 
     async def teacher_messages(self, request):
-        return web.json_response({"messages": self.messages.get(request.match_info["room"], [])})
+        return web.json_response({"messages": self.messages.get(("room", request.match_info["room"]))})
 
     async def teacher_members(self, request):
         return web.json_response({"members": self.members(request.match_info["room"])})

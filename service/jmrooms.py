@@ -42,7 +42,7 @@ MAX_FRAME = 12 * 1024 * 1024  # one upload of MAX_FILE bytes in base64, with roo
 MAX_DEPTH = 4                 # the deepest request: {"message": {"content": {...}}}
 MAX_NAME = 128
 MAX_TEXT = 65536
-ROOM_NUMBER = re.compile(r"-?[0-9]{1,19}\Z")
+ROOM_NUMBER = re.compile(r"-?[0-9]{1,19}")
 
 
 class Refusal(Exception):
@@ -85,11 +85,12 @@ def object_of(data, name):
 
 
 def room_number(text):
-    """A room number given as decimal text (64-bit), or None."""
-    if not isinstance(text, str) or not ROOM_NUMBER.match(text):
+    """A room number given as decimal text (64-bit), or None. The text must
+    be the number's own: "012" or "-0" names no room."""
+    if not isinstance(text, str) or not ROOM_NUMBER.fullmatch(text):
         return None
     number = int(text)
-    return number if -2 ** 63 <= number < 2 ** 63 else None
+    return number if -2 ** 63 <= number < 2 ** 63 and str(number) == text else None
 
 
 class JmPeer(wire.Peer):
@@ -114,7 +115,6 @@ class JmRooms:
             if number is not None:
                 self.rooms[number] = {"name": "课堂聊天室 %d" % number, "members": set()}
         self.peers = []
-        self.private = {}   # user -> [{"from", "msg", "ext"}], what students sent to that user
         self.ids = itertools.count(1)
         im.relays.append(self)
         self.handlers = {
@@ -268,12 +268,12 @@ class JmRooms:
             if peer.user not in room["members"]:
                 raise Refusal(NOT_IN_ROOM, "not in the room")
             target = {"room": str(number)}
-            listing = self.im.messages.setdefault(str(number), [])
+            listing = ("room", str(number))
         else:
             target = {"user": self.known_user(target), "appKey": self.app_key}
-            listing = self.private.setdefault(target["user"], [])
+            listing = ("user", target["user"])  # private texts students sent to that user
         out = self.new_message(peer.user, target, content, custom)
-        listing.append({"from": peer.user, "msg": content.get("text", ""), "ext": ext})
+        self.im.messages.add(listing, {"from": peer.user, "msg": content.get("text", ""), "ext": ext})
         await self.deliver(out)
         return {"message": out}
 
@@ -330,7 +330,7 @@ class JmRooms:
         return web.json_response({"students": count})
 
     async def teacher_private_messages(self, request):
-        return web.json_response({"messages": self.private.get(request.match_info["user"], [])})
+        return web.json_response({"messages": self.im.messages.get(("user", request.match_info["user"]))})
 
     async def teacher_drop(self, request):
         """Drops every library connection, as a broken network would."""

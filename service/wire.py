@@ -1,9 +1,10 @@
 """JSON in and out of the service, safe against hostile peers.
 
 Every route and socket reads JSON through loads() / read_json() / messages():
-they refuse text nested deeper than MAX_DEPTH, numbers that do not fit a
-float and strings that cannot be sent on as UTF-8 (lone surrogates), so no
-handler meets a RecursionError or fails later while answering. Sends go
+they refuse text nested deeper than MAX_DEPTH, numbers the clients' JSON
+reader cannot read (see MAX_INT_DIGITS) and strings that cannot be sent on as
+UTF-8 (lone surrogates), so no handler meets a RecursionError or fails later
+while answering and no client is relayed a message it cannot read. Sends go
 through send(), which never raises: one peer that is gone, stalls or cannot
 take a message must not stop a broadcast to the others.
 """
@@ -32,11 +33,33 @@ def _refuse_constant(name):
     raise BadJson("%s is not a JSON number" % name)
 
 
+# The clients read JSON with Qt 5.15's QJsonDocument, which takes a number
+# only when its value as a double is finite and, unless it is 0, not rounded
+# to 0: from about 2.5e-324 to 1.7976931348623157e308 in size. Integers it
+# keeps exactly to 64 bits and reads larger ones as doubles. Any integer of
+# more digits than this is past the largest double.
+MAX_INT_DIGITS = 309
+
+
+def _number_error(text, why):
+    return BadJson("the number %s%s %s" % (text[:20], "..." if len(text) > 20 else "", why))
+
+
 def _finite_float(text):
     value = float(text)
     if not math.isfinite(value):
-        raise BadJson("the number %s is out of range" % text[:20])
+        raise _number_error(text, "is out of range")
+    # Not zero, yet too small for a double: the clients refuse it (0e5 or 0.0 is 0).
+    if value == 0.0 and re.search("[1-9]", re.split("[eE]", text, 1)[0]):
+        raise _number_error(text, "is too small")
     return value
+
+
+def _integer(text):
+    digits = len(text) - text.startswith("-")
+    if digits > MAX_INT_DIGITS or (digits == MAX_INT_DIGITS and not math.isfinite(float(text))):
+        raise _number_error(text, "is out of range")
+    return int(text)
 
 
 def too_deep(value, limit=MAX_DEPTH):
@@ -65,7 +88,8 @@ def loads(data):
         except UnicodeDecodeError:
             raise BadJson("the text is not UTF-8") from None
     try:
-        value = json.loads(data, parse_constant=_refuse_constant, parse_float=_finite_float)
+        value = json.loads(data, parse_constant=_refuse_constant, parse_float=_finite_float,
+                           parse_int=_integer)
     except RecursionError:
         raise BadJson("nested too deep") from None
     except BadJson:

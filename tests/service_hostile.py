@@ -1,21 +1,29 @@
 #!/usr/bin/env python3
 """The local classroom service against hostile requests and socket messages:
 each gets a 4xx answer, an error message or a closed socket for that peer
-alone, never a server error, a stopped broadcast or a broken route.
+alone, never a server error, a stopped broadcast or a broken route; and
+against floods: the journal, the chat files and the message listings stay
+bounded, a body that never ends is answered and closed, names and room ids
+are compared exactly.
 
 Starts the service on a free port with its own temporary folder and stops it
-at the end; run by ctest (Debian's python3, which has aiohttp)."""
+at the end; run by ctest (Debian's python3, which has aiohttp). No case waits
+a fixed time: each waits for the answer, the close or the log line it checks."""
 import asyncio
 import base64
 import collections
 import configparser
+import hashlib
 import http.client
 import json
 import os
+import socket
 import subprocess
 import sys
 import tempfile
+import time
 import unittest
+import urllib.parse
 from unittest import mock
 
 sys.dont_write_bytecode = True
@@ -23,6 +31,7 @@ SERVICE = os.path.join(os.path.dirname(os.path.abspath(__file__)), os.pardir, "s
 sys.path.insert(0, SERVICE)
 
 import aiohttp  # noqa: E402
+import limits  # noqa: E402
 import wire  # noqa: E402
 
 ACCOUNT = "/account/zorin/v3/web/accounts"
@@ -38,6 +47,9 @@ def deployment_value(section, key):
 
 
 IM_PASSWORD = deployment_value("secrets", "imPassword")
+JM_APP_KEY = deployment_value("secrets", "imAppKey")
+JM_SECRET = deployment_value("secrets", "imMasterSecret")
+JM_ROOM = "12345678901"  # the fixture's JMessage room
 INSTALLER = "/files/kezStudent-setup.bin"
 LONE = "\ud800"        # a lone surrogate: valid JSON as "\ud800", not text
 EMOJI = "\U0001F600"  # a surrogate pair in JSON: must pass
@@ -52,6 +64,10 @@ HOSTILE_BODIES = {
     "NaN": b'{"holdMs": NaN}',
     "infinite number": b'{"holdMs": 1e999}',
     "integer past Python's reading": b'{"holdMs": ' + b"9" * 5000 + b"}",
+    # Past what the clients' JSON reader takes: numbers a client could not read.
+    "integer past the largest double": b'{"holdMs": ' + b"9" * 309 + b"}",
+    "integer of 400 digits": b'{"message": "a", "userId": "x", "n": -' + b"1" * 400 + b"}",
+    "number rounding to zero": b'{"holdMs": 1e-400}',
     "not UTF-8": b'{"message": "\xff"}',
 }
 
@@ -129,6 +145,43 @@ SOCKET_CASES = [
     ("IM text as a number", "im", json.dumps({"type": "sendText", "chatType": "chatRoom", "toID": IM_ROOM, "msg": 5}),
      "error"),
     ("IM NaN", "im", '{"type": "sendText", "msg": NaN}', "error"),
+    # A text the other students' clients could not read is not relayed.
+    ("IM text carrying a 400-digit number", "im",
+     '{"type": "sendText", "chatType": "chatRoom", "toID": "%s", "msg": "a", "ext": {"n": %s}}' % (IM_ROOM, "9" * 400),
+     "error"),
+    ("IM text carrying a number rounding to zero", "im",
+     '{"type": "sendText", "chatType": "chatRoom", "toID": "%s", "msg": "a", "ext": {"n": 1e-400}}' % IM_ROOM, "error"),
+    ("AV barrage with a 400-digit seq", "av",
+     '{"type": "barrage", "room": "%s", "seq": %s, "message": "a"}' % (AV_ROOM, "9" * 400), "error"),
+]
+
+# IM user names that are not an IM user, though a pattern might take them.
+NOT_IM_USERS = ["student5201\n", "student5201 ", " student5201", "student5201\r", "student5201\t",
+                "student05201", "Student5201", "student\uff15\uff12\uff10\uff11", "student5201\x00",
+                "devstudent5201\n", "student"]
+
+# JMessage room ids that are not the fixture room's own text, though its number.
+NOT_JM_ROOMS = ["0" + JM_ROOM, "+" + JM_ROOM, " " + JM_ROOM, JM_ROOM + " ", JM_ROOM + "\n", "00" + JM_ROOM,
+                "\uff11" + JM_ROOM[1:], "-0"]
+
+# Numbers as the clients' JSON reader (Qt 5.15's QJsonDocument::fromJson) takes them or not,
+# checked against it: a double's range, from the smallest subnormal up, and any integer in it.
+NUMBER_CASES = [
+    ("the largest double", "1.7976931348623157e308", True),
+    ("rounding down to the largest double", "1.7976931348623158e308", True),
+    ("past the largest double", "1.7976931348623159e308", False),
+    ("an integer of 309 digits within a double", "1" + "0" * 308, True),
+    ("an integer of 309 digits past a double", "9" * 309, False),
+    ("a negative integer past a double", "-" + "9" * 309, False),
+    ("an integer of 400 digits", "1" * 400, False),
+    ("an integer past 64 bits", str(2 ** 64), True),
+    ("the smallest double", "5e-324", True),
+    ("rounding up to the smallest double", "3e-324", True),
+    ("below the smallest double", "2e-324", False),
+    ("a long fraction rounding to zero", "0." + "0" * 400 + "1", False),
+    ("zero with a large exponent", "0e-999", True),
+    ("a zero fraction with a large exponent", "0.000e999", True),
+    ("a long mantissa with a small exponent", "1" + "0" * 400 + "e-400", True),
 ]
 
 # (what, path, Range header, drop_after, status, first byte of the expected part)
@@ -141,20 +194,34 @@ CUT_CASES = [
 ]
 
 
+def start_service(cls, *arguments):
+    """Starts the service for a test class: cls.service, .port, .base, .folder
+    and .errors (the service's standard error)."""
+    cls.folder = tempfile.TemporaryDirectory()
+    cls.errors = open(os.path.join(cls.folder.name, "service.err"), "w+")
+    env = dict(os.environ, TMPDIR=cls.folder.name, PYTHONDONTWRITEBYTECODE="1")
+    cls.service = subprocess.Popen([sys.executable, os.path.join(SERVICE, "classroom.py"), "--port", "0"]
+                                   + list(arguments), stdout=subprocess.PIPE, stderr=cls.errors, env=env, text=True)
+    line = cls.service.stdout.readline()
+    if not line.startswith("listening on http://127.0.0.1:"):
+        stop_service(cls)
+        raise RuntimeError("the service did not start: %r" % line)
+    cls.port = int(line.rsplit(":", 1)[1])
+    cls.base = "http://127.0.0.1:%d" % cls.port
+
+
+def stop_service(cls):
+    cls.service.terminate()
+    cls.service.wait()
+    cls.service.stdout.close()
+    cls.errors.close()
+    cls.folder.cleanup()
+
+
 class HostileInputTest(unittest.TestCase):
     @classmethod
     def setUpClass(cls):
-        cls.folder = tempfile.TemporaryDirectory()
-        cls.errors = open(os.path.join(cls.folder.name, "service.err"), "w+")
-        env = dict(os.environ, TMPDIR=cls.folder.name, PYTHONDONTWRITEBYTECODE="1")
-        cls.service = subprocess.Popen([sys.executable, os.path.join(SERVICE, "classroom.py"), "--port", "0"],
-                                       stdout=subprocess.PIPE, stderr=cls.errors, env=env, text=True)
-        line = cls.service.stdout.readline()
-        if not line.startswith("listening on http://127.0.0.1:"):
-            cls.tearDownClass()
-            raise RuntimeError("the service did not start: %r" % line)
-        cls.port = int(line.rsplit(":", 1)[1])
-        cls.base = "http://127.0.0.1:%d" % cls.port
+        start_service(cls)
         login = json.loads(cls.call("POST", "/_test/login", {"phone": "13800000001"})[2])
         cls.credentials = {
             None: {},
@@ -165,11 +232,7 @@ class HostileInputTest(unittest.TestCase):
 
     @classmethod
     def tearDownClass(cls):
-        cls.service.terminate()
-        cls.service.wait()
-        cls.service.stdout.close()
-        cls.errors.close()
-        cls.folder.cleanup()
+        stop_service(cls)
 
     def setUp(self):
         self.errors.seek(0, os.SEEK_END)
@@ -245,6 +308,123 @@ class HostileInputTest(unittest.TestCase):
     def has_gstreamer():
         return any(os.access(os.path.join(d, "gst-launch-1.0"), os.X_OK) for d in os.environ["PATH"].split(":"))
 
+    # ------------------------------------------------------------ floods: the journal and the stores
+    def journal(self):
+        status, _, body = self.call("GET", "/_test/journal")
+        self.assertEqual(status, 200)
+        return body
+
+    def test_journal_keeps_small_bodies_whole_and_the_head_of_long_ones(self):
+        route = "/_teacher/rooms/%s/sei" % AV_ROOM
+        kept = limits.BODY_KEPT
+        # Texts past a few KB cut at a character of three bytes: the head stops before it.
+        wide = ('{"text": "' + "中" * kept + '"}').encode()
+        cases = [
+            ("a JSON body", b'{"text": "hi"}', 200),
+            ("a body of just the kept size", b"x" * kept, 400),
+            ("a body one byte longer", b"x" * (kept + 1), 400),
+            ("wide characters", wide, 200),
+            ("a body of 1 MB", b"y" * 1000000, 400),
+            ("not UTF-8", b"\xff" * (kept + 10), 400),
+        ]
+        for what, body, status in cases:
+            with self.subTest(what):
+                self.call("POST", "/_test/journal/clear")
+                self.assertEqual(self.call("POST", route, raw=body)[0], status)
+                entry = json.loads(self.journal())[-1]
+                self.assertEqual(entry["path"], route)
+                text = body.decode("utf-8", "replace")
+                if len(body) <= kept:
+                    self.assertEqual(entry["body"], text)
+                    self.assertNotIn("bodyLength", entry)
+                    self.assertNotIn("bodyTruncated", entry)
+                else:
+                    self.assertEqual((entry["bodyLength"], entry["bodyTruncated"]), (len(body), True))
+                    # The head: the body's first few KB as text, no character cut in two.
+                    self.assertIn(entry["body"], [body[:n].decode("utf-8", "replace") for n in range(kept - 3, kept + 1)])
+                    self.assertTrue(text.startswith(entry["body"]))
+        with self.subTest("a long socket message"):
+            asyncio.run(self.long_socket_message())
+
+    async def long_socket_message(self):
+        self.call("POST", "/_test/journal/clear")
+        async with aiohttp.ClientSession() as session:
+            ws = await self.join(session, "av", "u-5201")
+            await ws.send_json({"type": "barrage", "room": AV_ROOM, "seq": 7, "message": "z" * 500000})
+            self.assertEqual((await self.next_of(ws, "barrageReply"))["errorCode"], 0)
+            await ws.close()
+        entry = [e for e in json.loads(self.journal()) if e["path"] == "/av/room"][-1]
+        self.assertTrue(entry["bodyTruncated"])
+        self.assertGreater(entry["bodyLength"], 500000)
+        self.assertTrue(entry["body"].startswith("{"))
+        self.assertEqual(len(entry["body"]), limits.BODY_KEPT)
+
+    def test_refused_megabyte_bodies_leave_a_small_journal(self):
+        # The memory they leave is bench/service_flood.py's to measure.
+        route = "/_teacher/rooms/%s/barrage" % AV_ROOM
+        body = b"x" * 1000000
+        self.call("POST", "/_test/journal/clear")
+        for _ in range(50):
+            self.assertEqual(self.call("POST", route, raw=body)[0], 400)
+        answer = self.journal()
+        self.assertEqual(len(json.loads(answer)), 50)
+        self.assertLess(len(answer), 1 << 20)
+
+    def im_token(self, user="student5201"):
+        """The chat-room call's answer (code, msg = the IM token) for user."""
+        path = (LESSON + "/client-lesson/chatroom/id?lessonId=4003&roleName=student&lessonPackageId=1001"
+                "&supplier=huanxin&userName=" + urllib.parse.quote(user))
+        status, _, body = self.call("GET", path, headers=self.credentials["student"])
+        reply = json.loads(body)
+        return reply["code"], reply["msg"]
+
+    def upload(self, token, name, data):
+        """(status, uuid) of a chat-file upload."""
+        boundary = "kezboundary"
+        body = (("--%s\r\nContent-Disposition: form-data; name=\"file\"; filename=\"%s\"\r\n"
+                 "Content-Type: application/octet-stream\r\n\r\n" % (boundary, name)).encode()
+                + data + ("\r\n--%s--\r\n" % boundary).encode())
+        status, _, reply = self.call("POST", "/chatfiles", raw=body, headers={
+            "Authorization": token, "Content-Type": "multipart/form-data; boundary=" + boundary})
+        return status, json.loads(reply)["entities"][0]["uuid"] if status == 200 else None
+
+    def test_chat_files_are_kept_up_to_a_count_and_a_size(self):
+        code, token = self.im_token()
+        self.assertEqual(code, 200)
+        first = self.upload(token, "first.txt", b"first")[1]
+        self.assertEqual(self.call("GET", "/chatfiles/" + first, headers={"Authorization": token})[2], b"first")
+        uuids = [self.upload(token, "n%d.txt" % n, b"%d" % n)[1] for n in range(limits.FILES_KEPT)]
+        with self.subTest("past the count the oldest is gone"):
+            self.assertEqual(self.call("GET", "/chatfiles/" + first, headers={"Authorization": token})[0], 404)
+            self.assertEqual(self.call("GET", "/_teacher/im/files/" + first)[0], 404)
+            for n in (0, limits.FILES_KEPT - 1):
+                self.assertEqual(self.call("GET", "/_teacher/im/files/" + uuids[n])[2], b"%d" % n)
+        with self.subTest("past the size the oldest are gone"):
+            size = 1000000
+            big = [self.upload(token, "big%d.bin" % n, bytes([n]) * size)[1]
+                   for n in range(limits.FILE_BYTES_KEPT // size + 1)]
+            self.assertEqual(self.call("GET", "/_teacher/im/files/" + big[0])[0], 404)
+            self.assertEqual(self.call("GET", "/_teacher/im/files/" + big[1])[2], bytes([1]) * size)
+            self.assertEqual(self.call("GET", "/_teacher/im/files/" + big[-1])[2], bytes([len(big) - 1]) * size)
+
+    def test_im_names_are_whole_names(self):
+        for user in NOT_IM_USERS:
+            with self.subTest(user=user):
+                code, token = self.im_token(user)
+                self.assertEqual(code, 403)
+                self.assertNotIn("im-", token)
+        self.assertEqual(self.im_token("student5201")[0], 200)
+        asyncio.run(self.im_logins())
+
+    async def im_logins(self):
+        async with aiohttp.ClientSession() as session:
+            ws = await session.ws_connect(self.base + "/im/socket")
+            for user in NOT_IM_USERS + ["student5201"]:
+                with self.subTest(login=user):
+                    await ws.send_json({"type": "login", "user": user, "pwd": IM_PASSWORD})
+                    self.assertEqual((await self.next_of(ws, "login"))["code"], 1 if user == "student5201" else 0)
+            await ws.close()
+
     # ------------------------------------------------------------ sockets
     def test_a_hostile_socket_message_touches_that_socket_only(self):
         for what, link, frame, expected in SOCKET_CASES:
@@ -318,6 +498,81 @@ class HostileInputTest(unittest.TestCase):
                 return data
 
 
+    # ------------------------------------------------------------ floods and exact ids on sockets
+    def test_message_listings_are_kept_up_to_a_count_and_a_size(self):
+        asyncio.run(self.listings())
+
+    async def listings(self):
+        room = "200000000000002"  # another room of the first student's live lesson
+        listing = "/_teacher/im/%s/messages" % room
+        async with aiohttp.ClientSession() as session:
+            ws = await session.ws_connect(self.base + "/im/socket")
+            await ws.send_json({"type": "login", "user": "student5201", "pwd": IM_PASSWORD})
+            self.assertEqual((await self.next_of(ws, "login"))["code"], 1)
+            await ws.send_json({"type": "joinRoom", "roomId": room})
+            self.assertEqual((await self.next_of(ws, "joinRoom"))["code"], 1)
+
+            async def send(texts):
+                for text in texts:
+                    await ws.send_json({"type": "sendText", "chatType": "chatRoom", "toID": room, "msg": text,
+                                        "ext": {}})
+                # The socket's messages are handled in order: this answer comes after them all.
+                await ws.send_json({"type": "getRoomsMember", "roomId": room})
+                await self.next_of(ws, "getRoomsMember")
+                return [m["msg"] for m in json.loads(self.call("GET", listing)[2])["messages"]]
+
+            with self.subTest("past the count the oldest are gone"):
+                count = limits.MESSAGES_KEPT
+                self.assertEqual(await send(str(n) for n in range(count + 2)), [str(n) for n in range(2, count + 2)])
+            with self.subTest("past the size the oldest are gone"):
+                size = 1000000
+                sent = [chr(ord("a") + n) * size for n in range(limits.MESSAGE_BYTES_KEPT // size + 1)]
+                kept = await send(sent)
+                self.assertEqual(kept, sent[1:])
+                self.assertLessEqual(len(self.call("GET", listing)[2]), limits.MESSAGE_BYTES_KEPT + 100)
+            await ws.close()
+
+    def test_jmessage_rooms_are_their_own_text(self):
+        asyncio.run(self.jm_rooms())
+
+    async def jm_ask(self, ws, request):
+        self.jm_seq = getattr(self, "jm_seq", 0) + 1
+        await ws.send_json(dict(request, seq=self.jm_seq))
+        while True:
+            reply = json.loads((await ws.receive(timeout=30)).data)
+            if reply.get("type") == "reply" and reply.get("seq") == self.jm_seq:
+                return reply
+
+    async def jm_rooms(self):
+        sign = "appkey=%s&timestamp=1&random_str=r&key=%s" % (JM_APP_KEY, JM_SECRET)
+        auth = {"appkey": JM_APP_KEY, "timestamp": "1", "random_str": "r",
+                "signature": hashlib.md5(sign.encode()).hexdigest()}
+        async with aiohttp.ClientSession() as session:
+            ws = await session.ws_connect(self.base + "/im/jmessage")
+            await self.jm_ask(ws, {"type": "register", "user": "room-test", "password": "pw", "nickname": "",
+                                   "auth": auth})
+            self.assertEqual((await self.jm_ask(ws, {"type": "login", "user": "room-test", "password": "pw",
+                                                     "auth": auth}))["code"], 0)
+            for room in NOT_JM_ROOMS:
+                with self.subTest(room=room):
+                    for kind in ("roomInfo", "enterRoom"):
+                        reply = await self.jm_ask(ws, {"type": kind, "room": room})
+                        self.assertEqual(reply["code"], 871102, reply)
+            reply = await self.jm_ask(ws, {"type": "enterRoom", "room": JM_ROOM})
+            self.assertEqual(reply["code"], 0)
+            # The web-page chat's teacher reaches the JMessage room of that very text only.
+            for room in NOT_JM_ROOMS:
+                with self.subTest(teacher=room):
+                    path = "/_teacher/im/%s/text" % urllib.parse.quote(room, safe="")
+                    reply = json.loads(self.call("POST", path, {"msg": "not yours"})[2])
+                    self.assertEqual(reply["students"], 0)
+            self.assertEqual(json.loads(self.call("POST", "/_teacher/im/%s/text" % JM_ROOM, {"msg": "yours"})[2]),
+                             {"students": 1})
+            message = json.loads((await ws.receive(timeout=30)).data)
+            self.assertEqual((message["type"], message["message"]["content"]["text"]), ("message", "yours"))
+            await ws.close()
+
+
 # ------------------------------------------------------------ the reader and the sender themselves
 FakePeer = collections.namedtuple("FakePeer", "ws transport")
 
@@ -368,6 +623,15 @@ class WireTest(unittest.TestCase):
                 else:
                     self.assertRaises(wire.BadJson, wire.loads, text)
 
+    def test_numbers_as_the_clients_read_them(self):
+        for what, number, taken in NUMBER_CASES:
+            for text in ("[%s]" % number, '{"n": %s}' % number):
+                with self.subTest(what, text=text[:30]):
+                    if taken:
+                        wire.loads(text)
+                    else:
+                        self.assertRaises(wire.BadJson, wire.loads, text)
+
     def test_one_failing_peer_does_not_stop_the_others(self):
         failures = [ConnectionResetError(), RuntimeError("closing"), "stall"]
         for failure in failures:
@@ -384,6 +648,108 @@ class WireTest(unittest.TestCase):
             good = FakeSocket()
             self.assertEqual(asyncio.run(wire.send_all([FakePeer(good, FakeTransport())], {"text": LONE})), 0)
             self.assertEqual(good.texts, [])
+
+
+class SlowBodyTest(unittest.TestCase):
+    """A body that never ends or is cut off, against a service that waits
+    TIMEOUT seconds for a body. Each case waits for the answer, the close or
+    the log line, however long the machine takes to give it."""
+    TIMEOUT = 0.5
+
+    @classmethod
+    def setUpClass(cls):
+        start_service(cls, "--body-timeout", str(cls.TIMEOUT))
+
+    @classmethod
+    def tearDownClass(cls):
+        stop_service(cls)
+
+    def setUp(self):
+        self.errors.seek(0, os.SEEK_END)
+        self.errorsFrom = self.errors.tell()
+
+    def open_request(self, path, chunked=False):
+        """A socket that sent a request's headers and the start of its body."""
+        connection = socket.create_connection(("127.0.0.1", self.port), timeout=120)
+        length = b"Transfer-Encoding: chunked\r\n\r\n5\r\nhello\r\n" if chunked else b"Content-Length: 100000\r\n\r\n" + b"{" * 10
+        connection.sendall(b"POST " + path.encode() + b" HTTP/1.1\r\nHost: 127.0.0.1\r\n"
+                           b"Content-Type: application/json\r\n" + length)
+        return connection
+
+    def log_lines(self, count):
+        """The service's next count lines of standard error (waits for them)."""
+        deadline = time.monotonic() + 120
+        while True:
+            self.errors.seek(self.errorsFrom)
+            text = self.errors.read()
+            if text.count("\n") >= count or time.monotonic() > deadline:
+                return text.splitlines()
+            time.sleep(0.05)  # polling only: the lines may come at any time
+
+    def test_a_body_that_never_ends_gets_408_and_a_close(self):
+        paths = ["/_teacher/rooms/%s/sei" % AV_ROOM, "/_test/fault", "/chatfiles", LESSON + "/student-work/create",
+                 "/tamble/save"]
+        connections = [self.open_request(path, chunked=n % 2 == 1) for n, path in enumerate(paths)]
+        for path, connection in zip(paths, connections):
+            with self.subTest(path):
+                answer = b""
+                while True:
+                    data = connection.recv(65536)
+                    if not data:
+                        break  # closed by the service
+                    answer += data
+                connection.close()
+                self.assertTrue(answer.startswith(b"HTTP/1.1 408 "), answer)
+                self.assertIn(b"Connection: close", answer)
+        lines = self.log_lines(len(paths))
+        self.assertEqual(len(lines), len(paths), lines)
+        for path in paths:
+            self.assertEqual(sum(1 for line in lines if " %s: body not in full after " % path in line), 1, lines)
+        # The service goes on.
+        self.assertEqual(HostileInputTest.call.__func__(self, "GET", "/_teacher/rooms")[0], 200)
+
+    def test_a_cut_body_is_logged_in_one_line(self):
+        cases = [("/_teacher/rooms/%s/sei" % AV_ROOM, False, "10 of 100000 bytes"),
+                 ("/_test/fault", False, "10 of 100000 bytes"), ("/chatfiles", True, "5 of ? bytes")]
+        for path, chunked, received in cases:
+            with self.subTest(path):
+                self.setUp()
+                self.open_request(path, chunked).close()
+                lines = self.log_lines(1)
+                self.assertEqual(lines, ["classroom: POST %s: body cut off after %s; request dropped" % (path, received)])
+        self.assertEqual(HostileInputTest.call.__func__(self, "GET", "/_teacher/rooms")[0], 200)
+
+
+class LimitsTest(unittest.TestCase):
+    def test_journal_drops_the_oldest_past_a_count_or_a_size(self):
+        journal = limits.Journal(entries=3, size=1000)
+        for n in range(5):
+            journal.append({"method": "GET", "path": "/%d" % n, "body": ""})
+        self.assertEqual([e["path"] for e in journal], ["/2", "/3", "/4"])
+        for n in range(3):
+            journal.append({"method": "POST", "path": "/mid%d" % n, "body": "x" * 400})
+            self.assertLessEqual(len(json.dumps(list(journal))), 1000)  # what /_test/journal answers
+        self.assertEqual([e["path"] for e in journal], ["/mid1", "/mid2"])
+        journal.append({"method": "POST", "path": "/big", "body": "x" * 980})
+        self.assertEqual([e["path"] for e in journal], ["/big"])  # the newest stays, whatever its size
+        journal.append({"method": "POST", "path": "/bytes", "body": b"\xe4\xb8\xad\xff"})
+        self.assertEqual(list(journal)[-1]["body"], "中\ufffd")
+        journal.clear()
+        self.assertEqual((list(journal), journal.size), ([], 0))
+
+    def test_retained_and_listings_drop_the_oldest(self):
+        files = limits.Retained(count=2, size=10)
+        for key, size in (("a", 1), ("b", 1), ("c", 1)):
+            files.put(key, key.upper(), size)
+        self.assertEqual((files.get("a"), files.get("b"), files.get("c")), (None, "B", "C"))
+        files.put("d", "D", 10)
+        self.assertEqual((len(files), files.get("d")), (1, "D"))
+        listings = limits.Listings(count=3, size=10000)
+        for n, key in enumerate("abab"):
+            listings.add(key, n)
+        self.assertEqual((listings.get("a"), listings.get("b")), ([2], [1, 3]))
+        listings.add("c", "x" * 20000)
+        self.assertEqual((listings.get("a"), listings.get("b"), listings.lists.keys() == {"c"}), ([], [], True))
 
 
 if __name__ == "__main__":
