@@ -122,6 +122,10 @@ public:
     QString m_strImPassword;
     Jmcpp::Client* m_pJClient = nullptr;
     std::atomic_bool m_bJchatLoggedIn{false};
+    // That client reported a lost link and no login since: set and cleared by
+    // the library's callbacks whether or not a lesson's chat is open, so that
+    // the next lesson's chat logs in again before it enters its room(s).
+    std::atomic_bool m_bJchatLinkLost{false};
     std::int64_t m_nJchatRoomId = 10000000;
     std::vector<std::int64_t> m_vectorChatRoomId;
     QString m_strEasemobRoomId = QStringLiteral("100000000000001");

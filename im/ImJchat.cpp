@@ -46,11 +46,14 @@ class ImJchatGuard
 {
 public:
     explicit ImJchatGuard(ImJchat* owner) : m_pOwner(owner) {}
-    template <class F> void call(F f)
+    // False when the back end is gone.
+    template <class F> bool call(F f)
     {
         std::lock_guard<std::mutex> lock(m_mutex);
-        if (m_pOwner)
-            f(m_pOwner);
+        if (!m_pOwner)
+            return false;
+        f(m_pOwner);
+        return true;
     }
     void release()
     {
@@ -84,8 +87,20 @@ ImJchat::ImJchat()
     m_pGuard = std::make_shared<ImJchatGuard>(this);
     if (m_pJClient) {
         std::shared_ptr<ImJchatGuard> guard = m_pGuard;
-        m_pJClient->onLogined([guard](bool first) { guard->call([&](ImJchat* im) { im->onLibraryLogined(first); }); });
-        m_pJClient->onDisconnected([guard]() { guard->call([](ImJchat* im) { im->onLibraryDisconnected(); }); });
+        // The link's state is the application's, not this back end's: the
+        // library reports a loss once, maybe while no lesson is open, and a
+        // later back end must still log in again (see the join step).
+        m_pJClient->onLogined([guard](bool first) {
+            if (kezApp* app = kezApp::self())
+                app->m_bJchatLinkLost = false;
+            guard->call([&](ImJchat* im) { im->onLibraryLogined(first); });
+        });
+        m_pJClient->onDisconnected([guard]() {
+            if (kezApp* app = kezApp::self())
+                app->m_bJchatLinkLost = true;
+            if (!guard->call([](ImJchat* im) { im->onLibraryDisconnected(); }))
+                qDebug() << "m_pJClient->onDisconnected no lesson chat open";
+        });
         m_pJClient->onMessageReceive(
             [guard](Jmcpp::MessagePtr msg) { guard->call([&](ImJchat* im) { im->onLibraryMessage(msg); }); });
         m_pJClient->onEventReceive(
@@ -299,7 +314,15 @@ void ImJchat::threadChatSendMsgProc()
             }
             pause(3000);
         }
-        if (m_bJoinPending) {
+        if (m_bJoinPending && !m_bReloginPending && app->m_bJchatLinkLost) {
+            // The link dropped and nobody logged in again since (it dropped
+            // while no lesson was open, or before this join): the relogin step
+            // runs first, and the join waits for its login callback.
+            qDebug() << "jchat link lost, relogin before joining";
+            ++m_nDisconnectCount;
+            m_bReloginPending = true;
+        }
+        if (m_bJoinPending && !m_bReloginPending) {
             const std::vector<std::int64_t> rooms = targetRooms();
             for (std::int64_t room : rooms)
                 onJoinChatRoom(room);
@@ -521,7 +544,9 @@ void ImJchat::slot_jchatOnLoginSuc(bool firstLogin)
         m_bJoinPending = true;
     } else {
         m_bReloginPending = false;
-        m_bReady = true;
+        // A join still pending makes the back end ready once it has entered the room(s).
+        if (!m_bJoinPending)
+            m_bReady = true;
         qDebug() << "relogin suc";
     }
 }

@@ -151,6 +151,7 @@ private slots:
         configuration.logger = std::make_shared<jchatLog>();
         app()->m_pJClient = new Client(configuration, 66051);
         app()->m_bJchatLoggedIn = false;
+        app()->m_bJchatLinkLost = false;
         app()->m_bNetworkDisconnected = false;
         app()->m_bLiveSpaceOpen = true;
         app()->m_nRoomMode = 2;
@@ -515,6 +516,32 @@ private slots:
         QTRY_VERIFY(s_server->callCount(Operation::Relogin) >= 2);
         QVERIFY(log.contains("用户名或密码错误!"));
         QVERIFY(!m_im->m_bReady);
+    }
+
+    // The connection drops while no lesson is open, and the library reports it
+    // to no back end: the next lesson's back end logs in again, once, before
+    // it enters the room.
+    void reloginBeforeJoinAfterADropBetweenLessons()
+    {
+        QVERIFY(readyBackEnd());
+        app()->m_bLiveSpaceOpen = false;
+        m_im.reset();
+        QVERIFY(s_server->roomMembers(kRoom).empty());
+        LogCapture log;
+        s_server->disconnectAll();
+        // A task queued after the disconnection: once it is done, the library
+        // has called back, with no back end to hear it.
+        app()->m_pJClient->createTextContent("after the drop").get();
+        app()->m_bLiveSpaceOpen = true;
+        newBackEnd();
+        QTRY_VERIFY(m_im->m_bReady);
+        QCOMPARE(s_server->roomMembers(kRoom), std::set<std::string>{"s1001"});
+        m_im->onImSendMsg("back");
+        QTRY_COMPARE(sentTo(kRoom).size(), size_t(1));
+        QCOMPARE(textOf(sentTo(kRoom)[0]), std::string("back"));
+        QCOMPARE(s_server->callCount(Operation::Relogin), 1);
+        QVERIFY(log.contains("relogin suc"));
+        QCOMPARE(log.count("first login suc"), 0);
     }
 
     // Deleting the back end waits for the worker's slow call; the library's

@@ -76,12 +76,14 @@ template <class T> int codeOf(Task<T>&& task)
 
 // A library client with what its callbacks saw; callbacks run on library threads.
 struct Student {
-    std::unique_ptr<Client> client;
     std::mutex mutex;
     std::vector<MessagePtr> received;
     std::vector<bool> logins;
     std::atomic_int disconnects{0};
     std::atomic_bool onGuiThread{false};
+    // Declared last, so destroyed first: its destructor joins the library's
+    // dispatch thread, and no late callback reaches the members above.
+    std::unique_ptr<Client> client;
 
     Student()
     {
@@ -245,6 +247,7 @@ private slots:
         app()->m_strImMasterSecret = m_strSecret;
         app()->m_strImPassword = m_strPassword;
         app()->m_bJchatLoggedIn = false;
+        app()->m_bJchatLinkLost = false;
         app()->m_bNetworkDisconnected = false;
         app()->m_bLiveSpaceOpen = true;
         app()->m_nRoomMode = 2;
@@ -647,6 +650,49 @@ private slots:
         m_im->onImSendMsg(QStringLiteral("我也回来了"));
         QTRY_COMPARE_WITH_TIMEOUT(saidByStudent().size(), before + 1, kWaitMs);
         QCOMPARE(saidByStudent().last().value(QStringLiteral("msg")).toString(), QStringLiteral("我也回来了"));
+        QVERIFY(!log.containsAny({m_strAppKey, m_strSecret, m_strPassword}));
+    }
+
+    // The link drops while no lesson is open: the library reports it once,
+    // and no back end hears it. The next lesson's back end logs in again
+    // before it enters the room, and chats both ways.
+    void backEndAfterADropBetweenLessons()
+    {
+        QVERIFY(readyBackEnd());
+        // The lesson closes: its back end leaves the room, the client stays logged in.
+        app()->m_bLiveSpaceOpen = false;
+        m_im.reset();
+
+        LogCapture log;
+        const QJsonObject dropped = post(QStringLiteral("/_teacher/jm/drop"), {});
+        QVERIFY(dropped.value(QStringLiteral("dropped")).toArray().contains(QLatin1String(kStudent)));
+        // The library has seen the loss: it logs it, then refuses for want of a connection.
+        QTRY_VERIFY_WITH_TIMEOUT(log.contains(QStringLiteral("IM service link lost")), kWaitMs);
+        QTRY_COMPARE_WITH_TIMEOUT(codeOf(app()->m_pJClient->getRoomInfo(kRoom)), int(LoopbackServer::kNotLoggedIn),
+                                  kWaitMs);
+        QVERIFY(app()->m_pJClient->isLogined());
+
+        // The next lesson.
+        app()->m_bLiveSpaceOpen = true;
+        m_im = std::make_unique<ImJchat>();
+        connect(m_im.get(), &IMModule::signal_jchatOnMessageReceive, this,
+                [this](MessagePtr msg) { m_listTexts << msg; });
+        m_im->onImLogin();
+        QTRY_VERIFY_WITH_TIMEOUT(m_im->m_bReady.load(), kWaitMs);
+
+        // In the room both ways.
+        QVERIFY(teacherSays(QStringLiteral("/_teacher/im/%1/text").arg(kRoomText),
+                            {{QStringLiteral("msg"), QStringLiteral("上课了")}}) >= 1);
+        QTRY_COMPARE_WITH_TIMEOUT(m_listTexts.size(), 1, kWaitMs);
+        QCOMPARE(textOf(m_listTexts.first()), str(QStringLiteral("上课了")));
+        const int before = saidByStudent().size();
+        m_im->onImSendMsg(QStringLiteral("到"));
+        QTRY_COMPARE_WITH_TIMEOUT(saidByStudent().size(), before + 1, kWaitMs);
+        QCOMPARE(saidByStudent().last().value(QStringLiteral("msg")).toString(), QStringLiteral("到"));
+        // Through a relogin on a new connection, not a second first login.
+        QVERIFY(log.contains(QStringLiteral("jchat relogin end")));
+        QVERIFY(log.contains(QStringLiteral("relogin suc")));
+        QCOMPARE(log.count(QStringLiteral("first login suc")), 0);
         QVERIFY(!log.containsAny({m_strAppKey, m_strSecret, m_strPassword}));
     }
 
