@@ -34,6 +34,7 @@ except ImportError:  # a non-Debian python3 first on PATH: use Debian's
 from avrooms import AvRooms, html_page
 from imrooms import ImRooms
 from jmrooms import JmRooms
+import lifeline
 from recordings import Recordings, segment_names
 from wire import BadJson, read_json
 
@@ -698,6 +699,8 @@ async def main():
     parser.add_argument("--fixture", default=os.path.join(HERE, "fixture.json"))
     # The deployment the client runs with: its secrets are the vendors' too.
     parser.add_argument("--deploy", default=os.path.join(HERE, os.pardir, "deploy", "local.ini"))
+    # Ends the service when its standard input ends: see lifeline.py.
+    parser.add_argument("--exit-on-stdin-eof", action="store_true")
     args = parser.parse_args()
     with open(args.fixture, encoding="utf-8") as f:
         fixture = json.load(f)
@@ -707,7 +710,7 @@ async def main():
     await site.start()
     port = site._server.sockets[0].getsockname()[1]
     print("listening on http://127.0.0.1:%d" % port, flush=True)
-    await asyncio.Event().wait()
+    await lifeline.serve(args.exit_on_stdin_eof)
 
 
 if __name__ == "__main__":
