@@ -16,4 +16,9 @@ export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1:report_error_type=1"
 # the leak checker crashes on it ("Tracer caught signal 11"). Without that
 # record, dynamic TLS is still reached through each thread's own TLS vector.
 export LSAN_OPTIONS="suppressions=$kez_sanitize_dir/lsan.supp:print_suppressions=0"
+# No OpenGL on the X display: the tests that show web pages there (the others
+# run offscreen, without it) then leave Mesa's software driver unloaded. That
+# driver keeps a few blocks when a window's context goes, which the leak
+# checker cannot name once Qt's closing of the display has unloaded it.
+export QT_XCB_GL_INTEGRATION=none
 unset kez_sanitize_dir
