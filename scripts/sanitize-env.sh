@@ -3,11 +3,12 @@
 # error. Leak reports are kept, less the library-internal leaks listed in
 # tests/sanitize/lsan.supp.
 #
-# Stacks are taken with the fast (frame pointer) unwinder: Qt and the system
-# libraries have no frame pointers, so a stack stops a frame or two into a
-# library, and a library named in the suppressions only matches a leak that
-# the library itself allocated. (The slow unwinder gives whole stacks but
-# deadlocks Qt WebEngine's threads on the unwinder's lock.)
+# Stacks are taken with the fast (frame pointer) unwinder: Qt Core, Gui and
+# Widgets and most system libraries have no frame pointers, so a stack stops a
+# frame or two into them, and a library named in the suppressions matches a
+# leak that the library itself allocated, not one that our code allocated in
+# a call from it. (The slow unwinder gives whole stacks but deadlocks Qt
+# WebEngine's threads on the unwinder's lock.)
 kez_sanitize_dir="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)/tests/sanitize"
 export ASAN_OPTIONS="print_stacktrace=1:halt_on_error=1:detect_leaks=1:intercept_tls_get_addr=0"
 export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1:report_error_type=1"
