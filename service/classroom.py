@@ -3,7 +3,7 @@
 captcha rule and the teacher's side of the AV rooms for the student client,
 on 127.0.0.1 only.
 
-    python3 service/classroom.py --port 0 [--fixture FILE] [--deploy FILE] [--body-timeout S]
+    python3 service/classroom.py --port 0 [--fixture FILE] [--deploy FILE] [--body-timeout S] [--exit-on-stdin-eof]
 
 Prints "listening on http://127.0.0.1:PORT" once it serves. See README.md for
 the routes, the AV room messages, the teacher console (/console) and the test
@@ -34,6 +34,7 @@ import limits
 from avrooms import AvRooms, html_page
 from imrooms import ImRooms
 from jmrooms import JmRooms
+import lifeline
 from recordings import Recordings, segment_names
 from wire import BadJson, read_json
 
@@ -702,6 +703,8 @@ async def main():
     parser.add_argument("--deploy", default=os.path.join(HERE, os.pardir, "deploy", "local.ini"))
     # Seconds a request body may take to arrive (tests set a short one).
     parser.add_argument("--body-timeout", type=float, default=limits.BODY_TIMEOUT)
+    # Ends the service when its standard input ends: see lifeline.py.
+    parser.add_argument("--exit-on-stdin-eof", action="store_true")
     args = parser.parse_args()
     limits.give_back_big_blocks()
     with open(args.fixture, encoding="utf-8") as f:
@@ -713,7 +716,7 @@ async def main():
     await site.start()
     port = site._server.sockets[0].getsockname()[1]
     print("listening on http://127.0.0.1:%d" % port, flush=True)
-    await asyncio.Event().wait()
+    await lifeline.serve(args.exit_on_stdin_eof)
 
 
 if __name__ == "__main__":

@@ -23,6 +23,7 @@
 #include "JmcppMessage.h"
 #include "LiveSpace.h"
 #include "LiveSpaceMessageArea.h"
+#include "QuestionResultPage.h"
 #include "StyleNames.h"
 #include "TestQuestionManager.h"
 #include "ToastWidget.h"
@@ -243,6 +244,15 @@ private slots:
         QVERIFY(capture.contains(QStringLiteral("#*#*st{")));
         QVERIFY(!m_pArea->customMsgProc(QStringLiteral("#*#*et")));
         QVERIFY(capture.contains(QStringLiteral("endTestQuestion")));
+        // The unanswered question's result page: without a live window it is a
+        // window of its own, which would close itself only after 3 s.
+        QList<QuestionResultPage*> pages;
+        for (QWidget* widget : QApplication::topLevelWidgets()) {
+            if (auto* page = qobject_cast<QuestionResultPage*>(widget))
+                pages << page;
+        }
+        QCOMPARE(pages.size(), 1);
+        qDeleteAll(pages);
         // Without a quiz the commands are still consumed and do nothing.
         delete m_pQuiz;
         m_pQuiz = nullptr;

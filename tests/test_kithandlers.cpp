@@ -58,6 +58,7 @@ private slots:
         QTest::newRow("both deleted") << kRoom << 1 << QStringList{s0, s1} << QStringList{"-" + s0, "-" + s1};
         QTest::newRow("mixed stream alone") << kRoom << 0 << QStringList{mix} << QStringList{};
         QTest::newRow("another room") << QStringLiteral("teacher_78") << 0 << QStringList{s0, s1} << QStringList{};
+        // A value the kit's enum does not name: defined, the enum has a fixed underlying type.
         QTest::newRow("unknown update type") << kRoom << 2 << QStringList{s0} << QStringList{};
         QTest::newRow("empty list") << kRoom << 0 << QStringList{} << QStringList{};
     }
@@ -126,6 +127,7 @@ private slots:
         QTest::newRow("disconnected") << 0 << 0 << QStringLiteral("ZEGO_ROOM_STATE_DISCONNECTED");
         QTest::newRow("connecting") << 1 << 1002051 << QStringLiteral("ZEGO_ROOM_STATE_CONNECTING");
         QTest::newRow("connected") << 2 << 0 << QStringLiteral("ZEGO_ROOM_STATE_CONNECTED");
+        // Defined like the unknown update type: ZegoRoomState has a fixed underlying type.
         QTest::newRow("unknown state still passed on") << 7 << 42 << QString();
     }
     void roomState()

@@ -32,11 +32,21 @@ bool ClassroomService::start()
     const QString python = QFile::exists(QStringLiteral("/usr/bin/python3")) ? QStringLiteral("/usr/bin/python3")
                                                                             : QStringLiteral("python3");
     m_process.setProcessChannelMode(QProcess::SeparateChannels);
+    // The recordings the service makes are kept across runs in the system's
+    // temporary folder, not in the test program's own (tests/home/TestHome.cpp).
+    if (!qEnvironmentVariableIsEmpty("KEZ_TEST_SYSTEM_TMPDIR")) {
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("TMPDIR"), qEnvironmentVariable("KEZ_TEST_SYSTEM_TMPDIR"));
+        m_process.setProcessEnvironment(env);
+    }
     // The deployment file written below is this one with the port put in, so
     // the service (the IM vendor's side) and the client share its secrets.
+    // The service ends when its standard input does: QProcess holds the pipe's
+    // other end, which closes with this program however it ends.
     m_process.start(python, {QStringLiteral(KEZ_SOURCE_DIR "/service/classroom.py"), QStringLiteral("--port"),
                              QStringLiteral("0"), QStringLiteral("--deploy"),
-                             QStringLiteral(KEZ_SOURCE_DIR "/deploy/local.ini")});
+                             QStringLiteral(KEZ_SOURCE_DIR "/deploy/local.ini"),
+                             QStringLiteral("--exit-on-stdin-eof")});
     if (!m_process.waitForStarted(5000))
         return false;
     const QRegularExpression ready(QStringLiteral("^listening on http://127\\.0\\.0\\.1:(\\d+)"));

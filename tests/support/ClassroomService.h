@@ -13,7 +13,8 @@
 // The local classroom service for one test program: started on a free port,
 // with a deployment file that points every environment at it (KEZ_DEPLOY_FILE)
 // and the IM client library's link to it (KEZ_JM_LINK, read by clients created
-// afterwards).
+// afterwards). It ends with the program, however the program ends: it watches
+// its standard input (service/lifeline.py).
 class ClassroomService
 {
 public:
@@ -23,6 +24,9 @@ public:
     // Starts the service and writes the deployment file; false on failure.
     bool start();
     QString baseUrl() const { return QStringLiteral("http://127.0.0.1:%1").arg(m_nPort); }
+    int port() const { return m_nPort; }
+    // The service's process id; 0 when it does not run.
+    qint64 processId() const { return m_process.processId(); }
     QString deployFile() const;
 
     QJsonArray journal();
