@@ -200,8 +200,10 @@ def start_service(cls, *arguments):
     cls.folder = tempfile.TemporaryDirectory()
     cls.errors = open(os.path.join(cls.folder.name, "service.err"), "w+")
     env = dict(os.environ, TMPDIR=cls.folder.name, PYTHONDONTWRITEBYTECODE="1")
-    cls.service = subprocess.Popen([sys.executable, os.path.join(SERVICE, "classroom.py"), "--port", "0"]
-                                   + list(arguments), stdout=subprocess.PIPE, stderr=cls.errors, env=env, text=True)
+    # The pipe on its standard input ends the service with this program, however it ends.
+    cls.service = subprocess.Popen([sys.executable, os.path.join(SERVICE, "classroom.py"), "--port", "0",
+                                    "--exit-on-stdin-eof"] + list(arguments), stdin=subprocess.PIPE,
+                                   stdout=subprocess.PIPE, stderr=cls.errors, env=env, text=True)
     line = cls.service.stdout.readline()
     if not line.startswith("listening on http://127.0.0.1:"):
         stop_service(cls)
@@ -213,22 +215,20 @@ def start_service(cls, *arguments):
 def stop_service(cls):
     cls.service.terminate()
     cls.service.wait()
+    cls.service.stdin.close()
     cls.service.stdout.close()
     cls.errors.close()
     cls.folder.cleanup()
 
 
-class HostileInputTest(unittest.TestCase):
+class ServiceTestCase(unittest.TestCase):
+    """A test class with a service of its own, started with SERVICE_ARGUMENTS;
+    each test reads what the service wrote to standard error from errorsFrom on."""
+    SERVICE_ARGUMENTS = ()
+
     @classmethod
     def setUpClass(cls):
-        start_service(cls)
-        login = json.loads(cls.call("POST", "/_test/login", {"phone": "13800000001"})[2])
-        cls.credentials = {
-            None: {},
-            "student": {"Authorization": "Bearer " + login["auth"]["token"], "student-Account": "velmora"},
-            "ticket": {"x-captcha-id": "", "x-captcha-ticket": json.loads(cls.call(
-                "POST", "/captcha/rule", {"pid": "local-dev-pid", "identity": "1", "timestamp": 1})[2])["ticket"]},
-        }
+        start_service(cls, *cls.SERVICE_ARGUMENTS)
 
     @classmethod
     def tearDownClass(cls):
@@ -237,6 +237,19 @@ class HostileInputTest(unittest.TestCase):
     def setUp(self):
         self.errors.seek(0, os.SEEK_END)
         self.errorsFrom = self.errors.tell()
+
+
+class HostileInputTest(ServiceTestCase):
+    @classmethod
+    def setUpClass(cls):
+        super().setUpClass()
+        login = json.loads(cls.call("POST", "/_test/login", {"phone": "13800000001"})[2])
+        cls.credentials = {
+            None: {},
+            "student": {"Authorization": "Bearer " + login["auth"]["token"], "student-Account": "velmora"},
+            "ticket": {"x-captcha-id": "", "x-captcha-ticket": json.loads(cls.call(
+                "POST", "/captcha/rule", {"pid": "local-dev-pid", "identity": "1", "timestamp": 1})[2])["ticket"]},
+        }
 
     def tearDown(self):
         # A handler that failed shows as a traceback, also on a socket, where no status tells.
@@ -650,23 +663,12 @@ class WireTest(unittest.TestCase):
             self.assertEqual(good.texts, [])
 
 
-class SlowBodyTest(unittest.TestCase):
+class SlowBodyTest(ServiceTestCase):
     """A body that never ends or is cut off, against a service that waits
     TIMEOUT seconds for a body. Each case waits for the answer, the close or
     the log line, however long the machine takes to give it."""
     TIMEOUT = 0.5
-
-    @classmethod
-    def setUpClass(cls):
-        start_service(cls, "--body-timeout", str(cls.TIMEOUT))
-
-    @classmethod
-    def tearDownClass(cls):
-        stop_service(cls)
-
-    def setUp(self):
-        self.errors.seek(0, os.SEEK_END)
-        self.errorsFrom = self.errors.tell()
+    SERVICE_ARGUMENTS = ("--body-timeout", str(TIMEOUT))
 
     def open_request(self, path, chunked=False):
         """A socket that sent a request's headers and the start of its body."""
