@@ -7,13 +7,12 @@ set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 sanitize=(-DKEZ_SANITIZE=OFF)
 if [ "${KEZ_SANITIZE:-0}" = 1 ]; then
-  build="${KEZ_BUILD_DIR:-$root/build-sanitize}"
   sanitize=(-DKEZ_SANITIZE=ON)
-  # The build runs its picture generator, itself built with the sanitizers.
+  # The build folder, and the options of the picture generator the build runs,
+  # itself built with the sanitizers.
   source "$root/scripts/sanitize-env.sh"
-else
-  build="${KEZ_BUILD_DIR:-$root/build}"
 fi
+build="${KEZ_BUILD_DIR:-$root/build}"
 generator=()
 if command -v ninja >/dev/null 2>&1 && [ ! -f "$build/Makefile" ]; then generator=(-G Ninja); fi
 cmake -S "$root" -B "$build" "${generator[@]}" -DCMAKE_BUILD_TYPE=RelWithDebInfo "${sanitize[@]}" >/dev/null

@@ -4,14 +4,12 @@
 # UndefinedBehaviorSanitizer and runs every test under them (see README.md).
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
+if [ "${KEZ_SANITIZE:-0}" = 1 ]; then
+  source "$root/scripts/sanitize-env.sh"
+fi
 bash "$root/scripts/deps.sh"
 bash "$root/scripts/build.sh"
-if [ "${KEZ_SANITIZE:-0}" = 1 ]; then
-  build="${KEZ_BUILD_DIR:-$root/build-sanitize}"
-  source "$root/scripts/sanitize-env.sh"
-else
-  build="${KEZ_BUILD_DIR:-$root/build}"
-fi
+build="${KEZ_BUILD_DIR:-$root/build}"
 export LANG=C.UTF-8 LC_ALL=C.UTF-8
 # Qt WebEngine refuses its sandbox as root.
 export QTWEBENGINE_DISABLE_SANDBOX=1
