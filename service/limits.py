@@ -7,6 +7,7 @@ import asyncio
 import codecs
 import collections
 import ctypes
+import itertools
 import json
 import sys
 
@@ -39,18 +40,53 @@ def head_text(raw):
     return codecs.getincrementaldecoder("utf-8")("replace").decode(bytes(raw[:BODY_KEPT]), final=False)
 
 
-class Journal:
+class Retained:
+    """Values by key with a size each, oldest first; the oldest dropped past
+    a count or a total size (the newest is always kept). A subclass hears of
+    each value dropped through dropped()."""
+
+    def __init__(self, count, size):
+        self.count = count
+        self.size_limit = size
+        self.items = collections.OrderedDict()  # key -> (value, size)
+        self.size = 0
+
+    def put(self, key, value, size):
+        self.items[key] = (value, size)
+        self.size += size
+        while len(self.items) > self.count or (self.size > self.size_limit and len(self.items) > 1):
+            old_key, (old, old_size) = self.items.popitem(last=False)
+            self.size -= old_size
+            self.dropped(old_key, old)
+
+    def dropped(self, key, value):
+        pass
+
+    def get(self, key, default=None):
+        item = self.items.get(key)
+        return item[0] if item else default
+
+    def clear(self):
+        self.items.clear()
+        self.size = 0
+
+    def __contains__(self, key):
+        return key in self.items
+
+    def __len__(self):
+        return len(self.items)
+
+
+class Journal(Retained):
     """Every request so far, as entries {"method", "path", "query",
     "rawQuery", "headers", "body"}; the oldest dropped past JOURNAL_ENTRIES
-    or JOURNAL_BYTES. A body is given as text or bytes (read as UTF-8); one
-    past BODY_KEPT bytes keeps its head, with "bodyLength" (its bytes) and
-    "bodyTruncated": true."""
+    or JOURNAL_BYTES of JSON. A body is given as text or bytes (read as
+    UTF-8); one past BODY_KEPT bytes keeps its head, with "bodyLength" (its
+    bytes) and "bodyTruncated": true."""
 
     def __init__(self, entries=JOURNAL_ENTRIES, size=JOURNAL_BYTES):
-        self.limit = entries
-        self.size_limit = size
-        self.entries = collections.deque()  # (entry, its size as JSON)
-        self.size = 0
+        super().__init__(entries, size)
+        self.ids = itertools.count()
 
     def append(self, entry):
         body = entry.get("body", "")
@@ -63,73 +99,30 @@ class Journal:
             entry = dict(entry, body=head_text(raw), bodyLength=len(raw), bodyTruncated=True)
         elif isinstance(body, (bytes, bytearray)):
             entry = dict(entry, body=bytes(body).decode("utf-8", "replace"))
-        size = len(json.dumps(entry)) + 2  # with its separator
-        self.entries.append((entry, size))
-        self.size += size
-        while len(self.entries) > self.limit or (self.size > self.size_limit and len(self.entries) > 1):
-            self.size -= self.entries.popleft()[1]
-
-    def clear(self):
-        self.entries.clear()
-        self.size = 0
+        self.put(next(self.ids), entry, len(json.dumps(entry)) + 2)  # with its separator
 
     def __iter__(self):
-        return (entry for entry, _ in self.entries)
-
-    def __len__(self):
-        return len(self.entries)
+        return (entry for entry, _ in self.items.values())
 
 
-class Retained:
-    """Values by key with a size each; the oldest dropped past a count or a
-    total size (the newest is always kept)."""
-
-    def __init__(self, count, size):
-        self.count = count
-        self.size_limit = size
-        self.items = collections.OrderedDict()  # key -> (value, size)
-        self.size = 0
-
-    def put(self, key, value, size):
-        self.items[key] = (value, size)
-        self.size += size
-        while len(self.items) > self.count or (self.size > self.size_limit and len(self.items) > 1):
-            self.size -= self.items.popitem(last=False)[1][1]
-
-    def get(self, key, default=None):
-        item = self.items.get(key)
-        return item[0] if item else default
-
-    def __contains__(self, key):
-        return key in self.items
-
-    def __len__(self):
-        return len(self.items)
-
-
-class Listings:
+class Listings(Retained):
     """Lists of messages by key (a room, a user); over all of them the oldest
     message is dropped past a count or a total size as JSON."""
 
     def __init__(self, count=MESSAGES_KEPT, size=MESSAGE_BYTES_KEPT):
-        self.count = count
-        self.size_limit = size
-        self.lists = {}                     # key -> deque of items, oldest first
-        self.order = collections.deque()    # (key, size) of every item, oldest first
-        self.size = 0
+        super().__init__(count, size)
+        self.lists = {}  # key -> deque of messages, oldest first
+        self.ids = itertools.count()
 
-    def add(self, key, item):
-        size = len(json.dumps(item)) + 2
-        self.lists.setdefault(key, collections.deque()).append(item)
-        self.order.append((key, size))
-        self.size += size
-        while len(self.order) > self.count or (self.size > self.size_limit and len(self.order) > 1):
-            old, old_size = self.order.popleft()
-            listing = self.lists[old]
-            listing.popleft()  # the oldest of all is the oldest of its own list
-            if not listing:
-                del self.lists[old]
-            self.size -= old_size
+    def add(self, key, message):
+        self.lists.setdefault(key, collections.deque()).append(message)
+        self.put(next(self.ids), key, len(json.dumps(message)) + 2)
+
+    def dropped(self, _, key):
+        listing = self.lists[key]
+        listing.popleft()  # the oldest of all is the oldest of its own list
+        if not listing:
+            del self.lists[key]
 
     def get(self, key):
         return list(self.lists.get(key, ()))
@@ -140,7 +133,7 @@ def shown(text, limit=200):
     return "".join(c if c.isprintable() else "?" for c in text[:limit])
 
 
-def body_guard(timeout=BODY_TIMEOUT, log=None):
+def body_guard(timeout=BODY_TIMEOUT):
     """A middleware that reads every request body before the routes do, so
     that none waits for a body for ever: a body not there in full within
     timeout seconds gets 408 and its connection closed; one cut off by the
@@ -148,7 +141,7 @@ def body_guard(timeout=BODY_TIMEOUT, log=None):
 
     def note(request, what):
         print("classroom: %s %s: %s; request dropped" % (request.method, shown(request.raw_path), what),
-              file=log or sys.stderr, flush=True)
+              file=sys.stderr, flush=True)
 
     def received(request):
         expected = request.content_length
