@@ -238,6 +238,19 @@ class ServiceTestCase(unittest.TestCase):
         self.errors.seek(0, os.SEEK_END)
         self.errorsFrom = self.errors.tell()
 
+    @classmethod
+    def call(cls, method, path, body=None, headers=None, raw=None):
+        """(status, headers, body) of one request; body is sent as JSON, raw as it is."""
+        connection = http.client.HTTPConnection("127.0.0.1", cls.port, timeout=60)
+        try:
+            payload = raw if raw is not None else (json.dumps(body).encode() if body is not None else None)
+            connection.request(method, path, body=payload,
+                                headers=dict({"Content-Type": "application/json"}, **(headers or {})))
+            response = connection.getresponse()
+            return response.status, response.headers, response.read()
+        finally:
+            connection.close()
+
 
 class HostileInputTest(ServiceTestCase):
     @classmethod
@@ -256,19 +269,6 @@ class HostileInputTest(ServiceTestCase):
         self.errors.seek(self.errorsFrom)
         self.assertNotIn("Traceback", self.errors.read())
         self.call("POST", "/_test/faults/clear")
-
-    @classmethod
-    def call(cls, method, path, body=None, headers=None, raw=None):
-        """(status, headers, body) of one request; body is sent as JSON, raw as it is."""
-        connection = http.client.HTTPConnection("127.0.0.1", cls.port, timeout=60)
-        try:
-            payload = raw if raw is not None else (json.dumps(body).encode() if body is not None else None)
-            connection.request(method, path, body=payload,
-                                headers=dict({"Content-Type": "application/json"}, **(headers or {})))
-            response = connection.getresponse()
-            return response.status, response.headers, response.read()
-        finally:
-            connection.close()
 
     # ------------------------------------------------------------ HTTP
     def test_hostile_bodies_on_every_json_route_answer_400(self):
@@ -708,7 +708,7 @@ class SlowBodyTest(ServiceTestCase):
         for path in paths:
             self.assertEqual(sum(1 for line in lines if " %s: body not in full after " % path in line), 1, lines)
         # The service goes on.
-        self.assertEqual(HostileInputTest.call.__func__(self, "GET", "/_teacher/rooms")[0], 200)
+        self.assertEqual(self.call("GET", "/_teacher/rooms")[0], 200)
 
     def test_a_cut_body_is_logged_in_one_line(self):
         cases = [("/_teacher/rooms/%s/sei" % AV_ROOM, False, "10 of 100000 bytes"),
@@ -719,7 +719,7 @@ class SlowBodyTest(ServiceTestCase):
                 self.open_request(path, chunked).close()
                 lines = self.log_lines(1)
                 self.assertEqual(lines, ["classroom: POST %s: body cut off after %s; request dropped" % (path, received)])
-        self.assertEqual(HostileInputTest.call.__func__(self, "GET", "/_teacher/rooms")[0], 200)
+        self.assertEqual(self.call("GET", "/_teacher/rooms")[0], 200)
 
 
 class LimitsTest(unittest.TestCase):
