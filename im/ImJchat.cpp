@@ -319,8 +319,7 @@ void ImJchat::threadChatSendMsgProc()
             // while no lesson was open, or before this join): the relogin step
             // runs first, and the join waits for its login callback.
             qDebug() << "jchat link lost, relogin before joining";
-            ++m_nDisconnectCount;
-            m_bReloginPending = true;
+            requestRelogin();
         }
         if (m_bJoinPending && !m_bReloginPending) {
             const std::vector<std::int64_t> rooms = targetRooms();
@@ -551,12 +550,17 @@ void ImJchat::slot_jchatOnLoginSuc(bool firstLogin)
     }
 }
 
+void ImJchat::requestRelogin()
+{
+    ++m_nDisconnectCount;
+    m_bReloginPending = true;
+}
+
 void ImJchat::slot_jchatOnDisconnected()
 {
     qDebug() << "onDisconnected";
     m_bReady = false;
-    ++m_nDisconnectCount;
-    m_bReloginPending = true;
+    requestRelogin();
     ToastWidget::instance()->showToast(QStringLiteral("网络异常，请检查网络"), 4);
 }
 

@@ -61,6 +61,8 @@ private:
     std::vector<std::int64_t> targetRooms() const;
     // Channel 1 queues for the chat worker; channel 0 sends at once as a barrage message.
     void queueOrBarrage(std::mutex& mutex, QList<QString>& list, const QString& text, const char* logText);
+    // A lost link: the worker's next pass logs in again, once for this loss.
+    void requestRelogin();
 
     // Library threads: log, read the live-window flag, emit queued signals.
     void onLibraryLogined(bool first);

@@ -160,6 +160,11 @@ class TestJchatService : public QObject
         configuration.logLevel = 4;
         configuration.logger = std::make_shared<jchatLog>();
         app()->m_pJClient = new Client(configuration, 66051);
+        openBackEnd();
+    }
+    // A lesson's back end on the application's client, recording what it receives.
+    void openBackEnd()
+    {
         m_im = std::make_unique<ImJchat>();
         auto record = [](QList<MessagePtr>& list) { return [&list](MessagePtr msg) { list << msg; }; };
         connect(m_im.get(), &IMModule::signal_jchatOnMessageReceive, this, record(m_listTexts));
@@ -674,10 +679,7 @@ private slots:
 
         // The next lesson.
         app()->m_bLiveSpaceOpen = true;
-        m_im = std::make_unique<ImJchat>();
-        connect(m_im.get(), &IMModule::signal_jchatOnMessageReceive, this,
-                [this](MessagePtr msg) { m_listTexts << msg; });
-        m_im->onImLogin();
+        openBackEnd();
         QTRY_VERIFY_WITH_TIMEOUT(m_im->m_bReady.load(), kWaitMs);
 
         // In the room both ways.
