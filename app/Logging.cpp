@@ -20,6 +20,8 @@ struct LogState
     std::mutex mutex;
     std::function<QDateTime()> clock;
     bool localIsUtf8 = true;
+    // The file whose end has been checked for a line left unfinished.
+    QByteArray checkedPath;
 };
 
 // Creates every missing folder above the file path (the log folder may have
@@ -68,6 +70,24 @@ QString pathFor(const LogTime& t)
     return g_strLogFile.arg(QLatin1String(date));
 }
 
+// A writer killed mid-line (a thread cut off by the process exit, a full
+// disk) leaves the file without its last newline; the next message must not
+// be glued onto that piece.
+bool endsMidLine(const QByteArray& path)
+{
+    const int fd = ::open(path.constData(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    bool cut = false;
+    struct stat info{};
+    if (::fstat(fd, &info) == 0 && info.st_size > 0) {
+        char last = '\n';
+        cut = ::pread(fd, &last, 1, info.st_size - 1) == 1 && last != '\n';
+    }
+    ::close(fd);
+    return cut;
+}
+
 QByteArray stamp(const LogTime& t)
 {
     char text[32];
@@ -113,6 +133,11 @@ void logMessageHandler(QtMsgType type, const QMessageLogContext& /*context*/, co
     }
     if (fd < 0)
         return;
+    if (state.checkedPath != path) {
+        if (endsMidLine(path))
+            bytes.prepend('\n');
+        state.checkedPath = path;
+    }
     const char* data = bytes.constData();
     qsizetype left = bytes.size();
     while (left > 0) {
@@ -124,6 +149,8 @@ void logMessageHandler(QtMsgType type, const QMessageLogContext& /*context*/, co
         data += written;
         left -= written;
     }
+    if (left > 0)
+        state.checkedPath.clear();
     ::close(fd);
 }
 
@@ -133,6 +160,7 @@ void installLogHandler(const QString& logFileTemplate)
         LogState& state = logState();
         std::lock_guard<std::mutex> lock(state.mutex);
         g_strLogFile = logFileTemplate;
+        state.checkedPath.clear();
         // The system's local 8-bit encoding; on Linux nearly always UTF-8,
         // which needs no codec at write time.
         state.localIsUtf8 = QTextCodec::codecForLocale()->mibEnum() == 106;

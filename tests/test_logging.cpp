@@ -25,6 +25,21 @@ QStringList fileLines(const QString& path)
     return text.isEmpty() ? QStringList() : text.split(QLatin1Char('\n'));
 }
 
+// Whether the text is a worker line cut short: a digit wherever the stamp
+// has one, the rest as written.
+bool isStartOfWorkerLine(const QString& text)
+{
+    const QString whole = QStringLiteral("0000-00-00 00:00:00: worker line");
+    if (text.isEmpty() || text.size() >= whole.size())
+        return false;
+    for (int i = 0; i < text.size(); ++i) {
+        const bool ok = whole.at(i) == QLatin1Char('0') ? text.at(i).isDigit() : text.at(i) == whole.at(i);
+        if (!ok)
+            return false;
+    }
+    return true;
+}
+
 } // namespace
 
 class TestLogging : public QObject
@@ -133,6 +148,40 @@ private slots:
         QVERIFY(!QFile::exists(currentLogFilePath()));
     }
 
+    void unfinishedLineIsNotGluedToTheNextMessage_data()
+    {
+        QTest::addColumn<QByteArray>("before");
+        QTest::addColumn<QStringList>("expected");
+        const QString next = QStringLiteral("2026-05-04 07:08:09: next");
+        QTest::newRow("no file") << QByteArray() << QStringList{next};
+        QTest::newRow("empty file") << QByteArray("") << QStringList{next};
+        QTest::newRow("whole last line")
+            << QByteArray("2026-05-04 07:00:00: earlier\n")
+            << QStringList{QStringLiteral("2026-05-04 07:00:00: earlier"), next};
+        QTest::newRow("cut in the stamp")
+            << QByteArray("2026-05-04 07:") << QStringList{QStringLiteral("2026-05-04 07:"), next};
+        QTest::newRow("cut in the text")
+            << QByteArray("2026-05-04 07:00:00: earlier\n2026-05-04 07:00:01: wor")
+            << QStringList{QStringLiteral("2026-05-04 07:00:00: earlier"), QStringLiteral("2026-05-04 07:00:01: wor"),
+                           next};
+    }
+    void unfinishedLineIsNotGluedToTheNextMessage()
+    {
+        QFETCH(QByteArray, before);
+        QFETCH(QStringList, expected);
+        const QString path = m_logDir + QStringLiteral("/2026_05_04_kezStudent.log");
+        if (!before.isNull()) {
+            QVERIFY(QDir().mkpath(m_logDir));
+            QFile file(path);
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            QCOMPARE(file.write(before), qint64(before.size()));
+        }
+        setLogClock([] { return QDateTime(QDate(2026, 5, 4), QTime(7, 8, 9)); });
+        logMessageHandler(QtDebugMsg, QMessageLogContext(), QStringLiteral("next"));
+        logMessageHandler(QtDebugMsg, QMessageLogContext(), QStringLiteral("next"));
+        QCOMPARE(fileLines(path), expected + QStringList{expected.last()});
+    }
+
     void messagesAfterMainReturnStillLand()
     {
         QTemporaryDir childDir;
@@ -148,7 +197,15 @@ private slots:
         QVERIFY(text.contains(QStringLiteral(": inside main")));
         QVERIFY(text.contains(QStringLiteral(": static object destroyed after main")));
         QVERIFY(text.contains(QStringLiteral(": worker line")));
-        for (const QString& line : text.split(QLatin1Char('\n'), Qt::SkipEmptyParts))
+        QStringList lines = text.split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+        // The exit kills the worker wherever it is, even inside a write the
+        // kernel splits at a page boundary: the file's last line may be the
+        // start of a worker line, and only that one.
+        if (!text.endsWith(QLatin1Char('\n'))) {
+            const QString cut = lines.takeLast();
+            QVERIFY2(isStartOfWorkerLine(cut), qPrintable(cut));
+        }
+        for (const QString& line : qAsConst(lines))
             QVERIFY2(kLine.match(line).hasMatch(), qPrintable(line));
     }
 
