@@ -159,8 +159,6 @@ private slots:
         QVERIFY(!home.isEmpty());
         QVERIFY(QDir::tempPath().startsWith(QFile::decodeName(home) + QLatin1Char('/')));
         QVERIFY(m_temp.path().startsWith(QFile::decodeName(home) + QLatin1Char('/')));
-        QVERIFY(!qEnvironmentVariableIsEmpty("KEZ_TEST_SYSTEM_TMPDIR"));
-        QVERIFY(!qEnvironmentVariable("KEZ_TEST_SYSTEM_TMPDIR").startsWith(QFile::decodeName(home)));
     }
 };
 

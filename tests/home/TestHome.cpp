@@ -63,9 +63,6 @@ struct TestHome
             QFile::setPermissions(QFile::decodeName(path), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
             qputenv(name, path);
         }
-        // What is kept across runs on purpose (the classroom service's
-        // recordings) stays in the system's temporary folder.
-        qputenv("KEZ_TEST_SYSTEM_TMPDIR", QFile::encodeName(systemTemp));
     }
 };
 

@@ -3,6 +3,7 @@
 #include <QtTest>
 
 #include <QCoreApplication>
+#include <QDir>
 #include <QEventLoop>
 #include <QFile>
 #include <QJsonDocument>
@@ -32,11 +33,12 @@ bool ClassroomService::start()
     const QString python = QFile::exists(QStringLiteral("/usr/bin/python3")) ? QStringLiteral("/usr/bin/python3")
                                                                             : QStringLiteral("python3");
     m_process.setProcessChannelMode(QProcess::SeparateChannels);
-    // The recordings the service makes are kept across runs in the system's
-    // temporary folder, not in the test program's own (tests/home/TestHome.cpp).
-    if (!qEnvironmentVariableIsEmpty("KEZ_TEST_SYSTEM_TMPDIR")) {
+    // The recordings the service makes (GStreamer, seconds each) are kept
+    // across runs in the build folder, not in the test program's temporary
+    // folder, which goes with it (tests/home/TestHome.cpp).
+    if (QDir().mkpath(QStringLiteral(KEZ_TEST_CACHE_DIR))) {
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert(QStringLiteral("TMPDIR"), qEnvironmentVariable("KEZ_TEST_SYSTEM_TMPDIR"));
+        env.insert(QStringLiteral("TMPDIR"), QStringLiteral(KEZ_TEST_CACHE_DIR));
         m_process.setProcessEnvironment(env);
     }
     // The deployment file written below is this one with the port put in, so
