@@ -22,7 +22,6 @@ import argparse
 import asyncio
 import base64
 import configparser
-import hashlib
 import http.client
 import os
 import statistics
@@ -34,6 +33,9 @@ import tempfile
 import aiohttp
 
 ROOT = os.path.normpath(os.path.join(os.path.dirname(os.path.abspath(__file__)), os.pardir))
+sys.dont_write_bytecode = True
+sys.path.insert(0, os.path.join(ROOT, "service"))
+import jmrooms  # noqa: E402  the signing rule, which has not changed since the old commit
 PYTHON = "/usr/bin/python3" if os.path.exists("/usr/bin/python3") else sys.executable
 TEACHER_ROUTE = "/_teacher/rooms/teacher_4003/sei"
 BODIES = 50
@@ -125,9 +127,8 @@ async def jm_uploads(service):
     """RSS growth after the JMessage uploads."""
     secrets = secrets_of(service.root)
     app_key, master = secrets["imAppKey"], secrets["imMasterSecret"]
-    sign = "appkey=%s&timestamp=1&random_str=r&key=%s" % (app_key, master)
     auth = {"appkey": app_key, "timestamp": "1", "random_str": "r",
-            "signature": hashlib.md5(sign.encode()).hexdigest()}
+            "signature": jmrooms.login_signature(app_key, "1", "r", master)}
     data = base64.b64encode(os.urandom(UPLOAD_SIZE)).decode("ascii")
     seq = 0
     async with aiohttp.ClientSession() as session:

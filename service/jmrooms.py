@@ -84,6 +84,13 @@ def object_of(data, name):
     return value
 
 
+def login_signature(app_key, timestamp, random_str, master_secret):
+    """The signature a library client logs in with: the MD5 of its app key,
+    time stamp and random text with the master secret."""
+    sign = "appkey=%s&timestamp=%s&random_str=%s&key=%s" % (app_key, timestamp, random_str, master_secret)
+    return hashlib.md5(sign.encode("utf-8")).hexdigest()
+
+
 def room_number(text):
     """A room number given as decimal text (64-bit), or None. The text must
     be the number's own: "012" or "-0" names no room."""
@@ -172,8 +179,7 @@ class JmRooms:
         auth = object_of(data, "auth")
         appkey, timestamp, random_str, signature = (text_of(auth, k, empty=True)
                                                     for k in ("appkey", "timestamp", "random_str", "signature"))
-        sign = "appkey=%s&timestamp=%s&random_str=%s&key=%s" % (appkey, timestamp, random_str, self.master_secret)
-        expected = hashlib.md5(sign.encode("utf-8")).hexdigest()
+        expected = login_signature(appkey, timestamp, random_str, self.master_secret)
         if (not self.master_secret or appkey != self.app_key
                 or not hmac.compare_digest(expected.encode(), signature.encode("utf-8"))):
             raise Refusal(BAD_SIGNATURE, "invalid signature")

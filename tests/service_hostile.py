@@ -13,7 +13,6 @@ import asyncio
 import base64
 import collections
 import configparser
-import hashlib
 import http.client
 import json
 import os
@@ -31,6 +30,7 @@ SERVICE = os.path.join(os.path.dirname(os.path.abspath(__file__)), os.pardir, "s
 sys.path.insert(0, SERVICE)
 
 import aiohttp  # noqa: E402
+import jmrooms  # noqa: E402
 import limits  # noqa: E402
 import wire  # noqa: E402
 
@@ -557,9 +557,8 @@ class HostileInputTest(ServiceTestCase):
                 return reply
 
     async def jm_rooms(self):
-        sign = "appkey=%s&timestamp=1&random_str=r&key=%s" % (JM_APP_KEY, JM_SECRET)
         auth = {"appkey": JM_APP_KEY, "timestamp": "1", "random_str": "r",
-                "signature": hashlib.md5(sign.encode()).hexdigest()}
+                "signature": jmrooms.login_signature(JM_APP_KEY, "1", "r", JM_SECRET)}
         async with aiohttp.ClientSession() as session:
             ws = await session.ws_connect(self.base + "/im/jmessage")
             await self.jm_ask(ws, {"type": "register", "user": "room-test", "password": "pw", "nickname": "",
