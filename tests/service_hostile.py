@@ -510,7 +510,6 @@ class HostileInputTest(ServiceTestCase):
             if data.get("type") == kind:
                 return data
 
-
     # ------------------------------------------------------------ floods and exact ids on sockets
     def test_message_listings_are_kept_up_to_a_count_and_a_size(self):
         asyncio.run(self.listings())

@@ -735,7 +735,7 @@ private slots:
         // The box keeps the name its own white style sheet selects, so it is
         // white from edge to edge, with no strip behind its text.
         QVERIFY(QTest::qWaitForWindowExposed(box));
-        QVERIFY2(unreachedStyleNames(box).isEmpty(), qPrintable(unreachedStyleNames(box).join(QLatin1Char(' '))));
+        QCOMPARE(unreachedStyleNames(box), QStringList());
         // The text's own white background is not enough: nothing but the
         // text and the buttons may be another colour than white.
         QVERIFY(onlyColourOutside(box->grab().toImage(), qRgb(255, 255, 255),

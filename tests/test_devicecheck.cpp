@@ -17,8 +17,8 @@
 #include "CheckSuccess.h"
 #include "Config.h"
 #include "DeviceCheck.h"
-#include "StyleNames.h"
 #include "LoginWidget.h"
+#include "StyleNames.h"
 #include "ZegoKitControl.h"
 
 using namespace ZEGO::EXPRESS;

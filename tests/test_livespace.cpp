@@ -9,11 +9,11 @@
 
 #include "AvKitFixture.h"
 #include "CustomMsgBox.h"
-#include "StyleNames.h"
 #include "CustomTitleBar.h"
 #include "FrameBuffer.h"
 #include "IMModule.h"
 #include "LiveSpace.h"
+#include "StyleNames.h"
 #include "ToastWidget.h"
 #include "ZegoKitControl.h"
 
