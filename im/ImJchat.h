@@ -78,7 +78,8 @@ private:
     std::atomic_bool m_bLoginAccepted{false};
     std::atomic_bool m_bReloginPending{false};
     std::atomic_bool m_bJoinPending{false};
-    // Disconnections handled on the GUI thread, and the last one a relogin has
+    // Relogins asked for (a disconnection heard on the GUI thread, or a lost
+    // link the worker finds before a join), and the last one a relogin has
     // already answered: the relogin's login callback may still wait in the GUI
     // thread's queue, and until it runs the pending flag still asks for a relogin.
     std::atomic<quint64> m_nDisconnectCount{0};

@@ -21,6 +21,7 @@ import re
 import secrets
 import struct
 import sys
+import time
 import zlib
 
 try:
@@ -335,7 +336,9 @@ class Service:
         if token not in self.tokens:
             return account_error(401, "AC3_16")
         value = secrets.token_hex(24)
-        return web.json_response({"cookie_name": "kez_session", "cookie_value": value, "expire_time": 86400})
+        # A point in time, seconds since the epoch: the editor takes it as the cookie's expiry.
+        expires = int(time.time()) + 86400
+        return web.json_response({"cookie_name": "kez_session", "cookie_value": value, "expire_time": expires})
 
     # ------------------------------------------------------------ lesson backend: sign-in
     async def login_callback(self, request):

@@ -251,7 +251,7 @@ class ImRooms:
         return web.json_response({"uuid": key, "students": count})
 
     async def teacher_messages(self, request):
-        return web.json_response({"messages": self.messages.get(("room", request.match_info["room"]))})
+        return web.json_response({"messages": self.messages.listing(("room", request.match_info["room"]))})
 
     async def teacher_members(self, request):
         return web.json_response({"members": self.members(request.match_info["room"])})

@@ -336,7 +336,7 @@ class JmRooms:
         return web.json_response({"students": count})
 
     async def teacher_private_messages(self, request):
-        return web.json_response({"messages": self.im.messages.get(("user", request.match_info["user"]))})
+        return web.json_response({"messages": self.im.messages.listing(("user", request.match_info["user"]))})
 
     async def teacher_drop(self, request):
         """Drops every library connection, as a broken network would."""

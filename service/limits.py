@@ -40,10 +40,11 @@ def head_text(raw):
     return codecs.getincrementaldecoder("utf-8")("replace").decode(bytes(raw[:BODY_KEPT]), final=False)
 
 
-class Retained:
-    """Values by key with a size each, oldest first; the oldest dropped past
-    a count or a total size (the newest is always kept). A subclass hears of
-    each value dropped through dropped()."""
+class Bounded:
+    """Entries by key with a size each, oldest first; the oldest dropped past
+    a count or a total size (the newest is always kept). A subclass says what
+    its entries are and how they are read, and hears of each one dropped
+    through dropped()."""
 
     def __init__(self, count, size):
         self.count = count
@@ -62,22 +63,24 @@ class Retained:
     def dropped(self, key, value):
         pass
 
-    def get(self, key, default=None):
-        item = self.items.get(key)
-        return item[0] if item else default
-
     def clear(self):
         self.items.clear()
         self.size = 0
-
-    def __contains__(self, key):
-        return key in self.items
 
     def __len__(self):
         return len(self.items)
 
 
-class Journal(Retained):
+class Retained(Bounded):
+    """Stored values (the chat files) by their own key."""
+
+    def get(self, key):
+        """The value put under key, or None once it is dropped."""
+        item = self.items.get(key)
+        return item[0] if item else None
+
+
+class Journal(Bounded):
     """Every request so far, as entries {"method", "path", "query",
     "rawQuery", "headers", "body"}; the oldest dropped past JOURNAL_ENTRIES
     or JOURNAL_BYTES of JSON. A body is given as text or bytes (read as
@@ -105,9 +108,10 @@ class Journal(Retained):
         return (entry for entry, _ in self.items.values())
 
 
-class Listings(Retained):
+class Listings(Bounded):
     """Lists of messages by key (a room, a user); over all of them the oldest
-    message is dropped past a count or a total size as JSON."""
+    message is dropped past a count or a total size as JSON. Each entry is
+    one message, under a running number, and holds the key of its list."""
 
     def __init__(self, count=MESSAGES_KEPT, size=MESSAGE_BYTES_KEPT):
         super().__init__(count, size)
@@ -124,7 +128,8 @@ class Listings(Retained):
         if not listing:
             del self.lists[key]
 
-    def get(self, key):
+    def listing(self, key):
+        """The messages kept in key's list, oldest first."""
         return list(self.lists.get(key, ()))
 
 

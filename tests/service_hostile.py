@@ -747,9 +747,9 @@ class LimitsTest(unittest.TestCase):
         listings = limits.Listings(count=3, size=10000)
         for n, key in enumerate("abab"):
             listings.add(key, n)
-        self.assertEqual((listings.get("a"), listings.get("b")), ([2], [1, 3]))
+        self.assertEqual((listings.listing("a"), listings.listing("b")), ([2], [1, 3]))
         listings.add("c", "x" * 20000)
-        self.assertEqual((listings.get("a"), listings.get("b"), listings.lists.keys() == {"c"}), ([], [], True))
+        self.assertEqual((listings.listing("a"), listings.listing("b"), listings.lists.keys() == {"c"}), ([], [], True))
 
 
 if __name__ == "__main__":

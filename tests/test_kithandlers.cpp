@@ -319,7 +319,8 @@ private slots:
             QCOMPARE(kezApp::self()->m_pLivePlayback->m_bPlaying, playingAfter);
     }
 
-    // The scripted player on its virtual clock: progress each second, then the end.
+    // The scripted player on its virtual clock: progress as it starts and each
+    // second, then the end.
     void scriptedPlayerToTheEnd()
     {
         IZegoExpressEngine* engine = kezApp::self()->m_pEngine;
@@ -344,7 +345,7 @@ private slots:
         ZegoKitControl::scriptNetworkEvent(player, ZEGO_MEDIA_PLAYER_NETWORK_EVENT_BUFFER_BEGIN);
         ZegoKitControl::scriptAdvance(player, 5000);
         drainEvents();
-        QCOMPARE(progress.count(), 3);
+        QCOMPARE(progress.count(), 4); // 0, 1000, 2000, 3000
         QCOMPARE(network.count(), 1);
         QCOMPARE(states.count(), 2);
         QCOMPARE(states.at(1).at(0).toInt(), 3);

@@ -1,3 +1,4 @@
+#include <QDateTime>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -503,7 +504,9 @@ void LessonBackendTest::cookieCall()
 {
     kezApp* app = kezApp::self();
     app->m_strCookieValue.clear();
+    const qint64 asked = QDateTime::currentSecsSinceEpoch();
     QVERIFY(run([](HttpBase& h) { h.onTokenToCookie(false); }));
+    const qint64 answered = QDateTime::currentSecsSinceEpoch();
     const QJsonObject request = lastRequest(QStringLiteral("/account/zorin/v3/web/accounts/cookie/info"));
     const QJsonObject headers = request.value(QStringLiteral("headers")).toObject();
     QCOMPARE(headers.value(QStringLiteral("Content-Type")).toString(), QStringLiteral("application/json"));
@@ -513,7 +516,8 @@ void LessonBackendTest::cookieCall()
              QStringLiteral("{\"token\":\"Bearer %1\"}").arg(m_strToken));
     QVERIFY(!app->m_strCookieValue.isEmpty());
     QCOMPARE(app->m_strCookieName, QStringLiteral("kez_session"));
-    QCOMPARE(app->m_nCookieExpire, 86400);
+    // The expiry is a point in time a day ahead, as the editor reads it.
+    QVERIFY(app->m_nCookieExpire >= asked + 86400 && app->m_nCookieExpire <= answered + 86400);
 
     // A reply without a cookie value changes nothing, even for the editor.
     const QString before = app->m_strCookieValue;

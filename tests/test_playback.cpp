@@ -1,8 +1,13 @@
 // The recorded-lesson window against the kit's scripted media player: the
 // segment list, play and pause, progress and time texts across segments and
 // at the end, seeking, volume, network notices, the watched-time report, no
-// engine; and one recording of the local service played by the real (Qt
-// Multimedia) player.
+// engine. Every call the window makes on the player also runs once against
+// the real (Qt Multimedia) player on the local service's recordings, with the
+// same checks as the scripted one.
+
+#include <algorithm>
+#include <functional>
+#include <memory>
 
 #include <QAction>
 #include <QLabel>
@@ -26,6 +31,13 @@
 
 using namespace ZEGO::EXPRESS;
 using namespace AvKitFixture;
+
+// Fetches the row's player. The real one plays the service's recordings,
+// which it makes with GStreamer.
+#define FETCH_PLAYER(real)                                                                                             \
+    QFETCH(bool, real);                                                                                                \
+    if (real && QStandardPaths::findExecutable(QStringLiteral("gst-launch-1.0")).isEmpty())                            \
+    QSKIP("gst-launch-1.0 is not installed: the service has no recordings to serve")
 
 namespace {
 
@@ -63,6 +75,67 @@ QStringList checkedEntries(const LivePlayback* window)
 bool showsPlaying(const LivePlayback* window)
 {
     return window->m_pPlayBtn->styleSheet().contains(QLatin1String("btnPlayback_playing.png"));
+}
+
+// The segments below are 10 s long, with both players.
+constexpr unsigned long long kSegmentMs = 10000;
+// How long the real player may take to load or to reach a point.
+constexpr int kRealWaitMs = 20000;
+
+// Hears a player's events on their way to the window's handler.
+class PlayerEvents : public IZegoMediaPlayerEventHandler
+{
+public:
+    static std::shared_ptr<PlayerEvents> listen(IZegoMediaPlayer* player)
+    {
+        auto events = std::make_shared<PlayerEvents>();
+        events->m_pNext = ZegoKitControl::mediaPlayerEventHandler(player);
+        player->setEventHandler(events);
+        return events;
+    }
+
+    void onMediaPlayerStateUpdate(IZegoMediaPlayer* player, ZegoMediaPlayerState state, int errorCode) override
+    {
+        states << state;
+        m_pNext->onMediaPlayerStateUpdate(player, state, errorCode);
+    }
+    void onMediaPlayerNetworkEvent(IZegoMediaPlayer* player, ZegoMediaPlayerNetworkEvent event) override
+    {
+        m_pNext->onMediaPlayerNetworkEvent(player, event);
+    }
+    void onMediaPlayerPlayingProgress(IZegoMediaPlayer* player, unsigned long long millisecond) override
+    {
+        progress << millisecond;
+        m_pNext->onMediaPlayerPlayingProgress(player, millisecond);
+    }
+
+    void clear()
+    {
+        states.clear();
+        progress.clear();
+    }
+
+    // A seek is reported at once, so a player that seeks from one place to
+    // another reports nothing in between.
+    bool reportedBetween(unsigned long long from, unsigned long long to) const
+    {
+        return std::any_of(progress.begin(), progress.end(), [=](unsigned long long ms) { return ms > from && ms < to; });
+    }
+
+    QList<int> states;
+    QList<unsigned long long> progress;
+
+private:
+    std::shared_ptr<IZegoMediaPlayerEventHandler> m_pNext;
+};
+
+bool litSomewhere(const QImage& image)
+{
+    for (int y = 0; y < image.height(); y += 2)
+        for (int x = 0; x < image.width(); x += 2)
+            if (qGray(image.pixel(x, y)) > 64)
+                return true;
+    return false;
 }
 
 } // namespace
@@ -110,6 +183,94 @@ private:
     static ZegoScriptedMediaPlayer* scripted(LivePlayback* window)
     {
         return dynamic_cast<ZegoScriptedMediaPlayer*>(window->m_pPlayer);
+    }
+
+    static void bothPlayers()
+    {
+        QTest::addColumn<bool>("real");
+        QTest::newRow("scripted player") << false;
+        QTest::newRow("real player") << true;
+    }
+
+    // Segment n of a recorded lesson: the service's own for the real player
+    // (1 a still picture, 2 a moving one), a made-up URL for the scripted one.
+    QString recordingUrl(bool real, int n) const
+    {
+        return real ? m_service.baseUrl() + QStringLiteral("/media/recording-4001-%1.webm").arg(n) : segmentUrl(n);
+    }
+
+    // Opens the window on recorded segments of 10 s, with the real or the
+    // scripted player, and hears the player's events from the moment it plays.
+    LivePlayback* openOn(bool real, const QList<int>& numbers, std::shared_ptr<PlayerEvents>* events)
+    {
+        if (real && !startService())
+            return nullptr;
+        QStringList urls;
+        for (int n : numbers)
+            urls << QStringLiteral("\"%1\"").arg(recordingUrl(real, n));
+        ZegoKitControl::setScriptedMediaPlayer(!real);
+        LivePlayback* window = open(QStringLiteral("[%1]").arg(urls.join(QLatin1Char(','))), kSegmentMs);
+        ZegoKitControl::setScriptedMediaPlayer(true);
+        if (!window->m_pPlayer || (scripted(window) != nullptr) == real || !playsAgain(window))
+            return nullptr;
+        *events = PlayerEvents::listen(window->m_pPlayer);
+        return window;
+    }
+
+    // Waits for the window's player to be loaded and playing.
+    static bool playsAgain(LivePlayback* window)
+    {
+        return waitFor([window] {
+            return window->m_bLoaded && window->m_pPlayer->getCurrentState() == ZEGO_MEDIA_PLAYER_STATE_PLAYING;
+        });
+    }
+
+    // Also hands on what the player posted up to then, so that no event of
+    // an earlier state reaches the window after the next step.
+    static bool waitFor(const std::function<bool()>& condition)
+    {
+        settle();
+        const bool met = QTest::qWaitFor(condition, kRealWaitMs);
+        settle();
+        return met;
+    }
+
+    // Lets the player play until it has reported ms or has ended: the real
+    // one in its own time, the scripted one on its clock.
+    static bool playTo(LivePlayback* window, const PlayerEvents& events, unsigned long long ms)
+    {
+        IZegoMediaPlayer* player = window->m_pPlayer;
+        if (scripted(window) && player->getCurrentProgress() < ms)
+            ZegoKitControl::scriptAdvance(player, ms - player->getCurrentProgress());
+        return waitFor([&] {
+            return (!events.progress.isEmpty() && events.progress.last() >= ms) ||
+                   player->getCurrentState() == ZEGO_MEDIA_PLAYER_STATE_PLAY_ENDED;
+        });
+    }
+
+    static bool playToTheEnd(LivePlayback* window, const PlayerEvents& events)
+    {
+        return playTo(window, events, kSegmentMs) && window->m_pPlayer->getCurrentState() == ZEGO_MEDIA_PLAYER_STATE_PLAY_ENDED;
+    }
+
+    static void drag(LivePlayback* window, int value)
+    {
+        window->slot_playerSliderPressed();
+        window->slot_playerSliderMoveChanged(value);
+        window->slot_playerSliderReleased();
+    }
+
+    // The real player's picture, grabbed at two progress reports: there and moving.
+    static bool pictureMoves(LivePlayback* window, const PlayerEvents& events)
+    {
+        QImage grabs[2];
+        for (QImage& grab : grabs) {
+            const int seen = events.progress.size();
+            if (!waitFor([&] { return events.progress.size() > seen; }))
+                return false;
+            grab = window->m_teachAreaView->grab().toImage();
+        }
+        return litSomewhere(grabs[0]) && litSomewhere(grabs[1]) && grabs[0] != grabs[1];
     }
 
     // Plays on the virtual clock and lets one progress tick pass.
@@ -489,6 +650,165 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(window->m_bLoaded, 20000);
         QTRY_COMPARE_WITH_TIMEOUT(window->m_pPlayer->getCurrentState(), ZEGO_MEDIA_PLAYER_STATE_PLAYING, 20000);
         QVERIFY(window->m_pPlayer->getCurrentProgress() < 9000);
+    }
+
+    // The last segment, ended, starts again from 0 and plays to its end.
+    void playButtonAfterTheEndPlaysAgain_data() { bothPlayers(); }
+    void playButtonAfterTheEndPlaysAgain()
+    {
+        FETCH_PLAYER(real);
+        std::shared_ptr<PlayerEvents> events;
+        LivePlayback* window = openOn(real, {2}, &events);
+        QVERIFY(window);
+        drag(window, 9000);
+        QVERIFY(playToTheEnd(window, *events));
+        events->clear();
+
+        QTest::mouseClick(window->m_pPlayBtn, Qt::LeftButton);
+        QVERIFY(playsAgain(window));
+        QVERIFY(showsPlaying(window));
+        if (real)
+            QVERIFY(pictureMoves(window, *events));
+        QVERIFY(playToTheEnd(window, *events));
+        QCOMPARE(events->states, (QList<int>{ZEGO_MEDIA_PLAYER_STATE_PLAYING, ZEGO_MEDIA_PLAYER_STATE_PLAY_ENDED}));
+        QVERIFY(events->progress.first() < 1000);
+        QVERIFY(std::is_sorted(events->progress.begin(), events->progress.end()));
+    }
+
+    // The last segment, ended, plays on from where the bar was dragged to.
+    void dragAfterTheEndPlaysOnFromThere_data() { bothPlayers(); }
+    void dragAfterTheEndPlaysOnFromThere()
+    {
+        FETCH_PLAYER(real);
+        std::shared_ptr<PlayerEvents> events;
+        LivePlayback* window = openOn(real, {2}, &events);
+        QVERIFY(window);
+        drag(window, 9000);
+        QVERIFY(playToTheEnd(window, *events));
+        events->clear();
+
+        drag(window, 6000);
+        QVERIFY(playsAgain(window));
+        QVERIFY(showsPlaying(window));
+        if (real)
+            QVERIFY(pictureMoves(window, *events));
+        QVERIFY(playTo(window, *events, 7000));
+        window->slot_playbackTimeUpdate();
+        QVERIFY(window->m_pCurTimeLabel->text() >= QStringLiteral("00:00:06"));
+        QVERIFY(playToTheEnd(window, *events));
+        QCOMPARE(events->states, (QList<int>{ZEGO_MEDIA_PLAYER_STATE_PLAYING, ZEGO_MEDIA_PLAYER_STATE_PLAY_ENDED}));
+        QVERIFY(!events->reportedBetween(1000, 5500));
+    }
+
+    void pauseAndResumeKeepThePlace_data() { bothPlayers(); }
+    void pauseAndResumeKeepThePlace()
+    {
+        FETCH_PLAYER(real);
+        std::shared_ptr<PlayerEvents> events;
+        LivePlayback* window = openOn(real, {1, 2}, &events);
+        QVERIFY(window);
+        QVERIFY(playTo(window, *events, 2000));
+        events->clear();
+
+        QTest::mouseClick(window->m_pPlayBtn, Qt::LeftButton);
+        QVERIFY(waitFor([window] { return window->m_pPlayer->getCurrentState() == ZEGO_MEDIA_PLAYER_STATE_PAUSING; }));
+        const unsigned long long pausedAt = window->m_pPlayer->getCurrentProgress();
+        QVERIFY(pausedAt >= 2000);
+        QTest::mouseClick(window->m_pPlayBtn, Qt::LeftButton);
+        QVERIFY(playsAgain(window));
+        QVERIFY(playTo(window, *events, pausedAt + 1000));
+        QCOMPARE(events->states, (QList<int>{ZEGO_MEDIA_PLAYER_STATE_PAUSING, ZEGO_MEDIA_PLAYER_STATE_PLAYING}));
+        // Resuming seeks to the last reported place, at most a second back.
+        QVERIFY(events->progress.first() + 1000 >= pausedAt);
+        QCOMPARE(window->m_nCurrentIndex, 0);
+    }
+
+    // The bar dragged while the player is paused: it plays on from there.
+    void dragWhilePausedSeeks_data() { bothPlayers(); }
+    void dragWhilePausedSeeks()
+    {
+        FETCH_PLAYER(real);
+        std::shared_ptr<PlayerEvents> events;
+        LivePlayback* window = openOn(real, {1, 2}, &events);
+        QVERIFY(window);
+        QVERIFY(playTo(window, *events, 2000));
+        window->slot_btnPlayClick();
+        QVERIFY(waitFor([window] { return window->m_pPlayer->getCurrentState() == ZEGO_MEDIA_PLAYER_STATE_PAUSING; }));
+        const unsigned long long pausedAt = window->m_pPlayer->getCurrentProgress();
+        events->clear();
+
+        drag(window, 6000);
+        QVERIFY(playsAgain(window));
+        QVERIFY(showsPlaying(window));
+        QVERIFY(playTo(window, *events, 7000));
+        QCOMPARE(events->states, QList<int>{ZEGO_MEDIA_PLAYER_STATE_PLAYING});
+        QVERIFY(!events->reportedBetween(pausedAt + 1000, 5500));
+    }
+
+    void segmentChangePlaysTheChosenOne_data()
+    {
+        QTest::addColumn<bool>("real");
+        QTest::addColumn<bool>("afterTheEnd");
+        QTest::addColumn<int>("chosen");
+        for (bool real : {false, true}) {
+            const char* player = real ? "real player" : "scripted player";
+            QTest::addRow("%s, while playing", player) << real << false << 2;
+            QTest::addRow("%s, after the end", player) << real << true << 1;
+        }
+    }
+
+    void segmentChangePlaysTheChosenOne()
+    {
+        FETCH_PLAYER(real);
+        QFETCH(bool, afterTheEnd);
+        QFETCH(int, chosen);
+        std::shared_ptr<PlayerEvents> events;
+        LivePlayback* window = openOn(real, {1, 2}, &events);
+        QVERIFY(window);
+        if (afterTheEnd) {
+            window->m_pSegmentMenu->actions().at(1)->trigger();
+            QVERIFY(playsAgain(window));
+            drag(window, 9000);
+            QVERIFY(playToTheEnd(window, *events));
+        } else {
+            QVERIFY(playTo(window, *events, 1000));
+        }
+        events->clear();
+
+        window->m_pSegmentMenu->actions().at(chosen - 1)->trigger();
+        QVERIFY(playsAgain(window));
+        QCOMPARE(window->m_strCurrentUrl, recordingUrl(real, chosen));
+        QCOMPARE(checkedEntries(window), QStringList{QStringLiteral("视频%1").arg(chosen)});
+        if (real && chosen == 2)
+            QVERIFY(pictureMoves(window, *events));
+        QVERIFY(playTo(window, *events, 2000));
+        QCOMPARE(events->states, (QList<int>{ZEGO_MEDIA_PLAYER_STATE_NO_PLAY, ZEGO_MEDIA_PLAYER_STATE_PLAYING}));
+        QVERIFY(events->progress.first() < 1000);
+    }
+
+    // Only the later of two loads answers, so the window plays what was chosen last.
+    void loadWhileAnotherLoadRuns_data() { bothPlayers(); }
+    void loadWhileAnotherLoadRuns()
+    {
+        FETCH_PLAYER(real);
+        std::shared_ptr<PlayerEvents> events;
+        LivePlayback* window = openOn(real, {1, 2}, &events);
+        QVERIFY(window);
+        QVERIFY(playTo(window, *events, 1000));
+        events->clear();
+
+        LogCapture log;
+        window->m_pSegmentMenu->actions().at(1)->trigger();
+        window->m_pSegmentMenu->actions().at(0)->trigger();
+        QVERIFY(playsAgain(window));
+        QVERIFY(playTo(window, *events, 2000));
+        QCOMPARE(log.count(QStringLiteral("load result:")), 1);
+        QCOMPARE(window->m_strCurrentUrl, recordingUrl(real, 1));
+        QCOMPARE(checkedEntries(window), QStringList{"视频1"});
+        QCOMPARE(events->states, (QList<int>{ZEGO_MEDIA_PLAYER_STATE_NO_PLAY, ZEGO_MEDIA_PLAYER_STATE_PLAYING}));
+        QVERIFY(events->progress.first() < 1000);
+        if (!real)
+            QCOMPARE(QString::fromStdString(scripted(window)->m_strLoaded), segmentUrl(1));
     }
 
     void closeReportsWatchedTimeOnce()

@@ -224,5 +224,11 @@ void ZegoKitControl::scriptNetworkEvent(IZegoMediaPlayer* player, ZegoMediaPlaye
         p->networkEvent(event);
 }
 
+std::shared_ptr<IZegoMediaPlayerEventHandler> ZegoKitControl::mediaPlayerEventHandler(IZegoMediaPlayer* player)
+{
+    auto* p = dynamic_cast<ZegoMediaPlayerBase*>(player);
+    return p ? p->eventHandler() : nullptr;
+}
+
 } // namespace EXPRESS
 } // namespace ZEGO

@@ -4,6 +4,7 @@
 // The program itself never includes this header.
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -71,6 +72,9 @@ public:
     static void scriptSetLoadResult(IZegoMediaPlayer* player, int errorCode);
     static void scriptAdvance(IZegoMediaPlayer* player, unsigned long long millisecond);
     static void scriptNetworkEvent(IZegoMediaPlayer* player, ZegoMediaPlayerNetworkEvent event);
+    // The handler the program gave a player, scripted or real, so that a test
+    // can hear its events on their way there.
+    static std::shared_ptr<IZegoMediaPlayerEventHandler> mediaPlayerEventHandler(IZegoMediaPlayer* player);
 };
 
 } // namespace EXPRESS

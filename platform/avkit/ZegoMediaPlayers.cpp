@@ -46,6 +46,27 @@ void ZegoMediaPlayerBase::postCompletion(std::function<void(int)> callback, int 
         QMetaObject::invokeMethod(&m_context, [callback, errorCode] { callback(errorCode); }, Qt::QueuedConnection);
 }
 
+void ZegoMediaPlayerBase::postLoadResult(ZegoMediaPlayerLoadResourceCallback callback, int errorCode)
+{
+    if (!callback)
+        return;
+    const unsigned load = m_nLoads;
+    QMetaObject::invokeMethod(
+        &m_context,
+        [this, load, callback = std::move(callback), errorCode] {
+            if (load == m_nLoads)
+                callback(errorCode);
+        },
+        Qt::QueuedConnection);
+}
+
+void ZegoMediaPlayerBase::postProgress(unsigned long long millisecond)
+{
+    post([this, millisecond](IZegoMediaPlayerEventHandler& handler) {
+        handler.onMediaPlayerPlayingProgress(this, millisecond);
+    });
+}
+
 void ZegoMediaPlayerBase::changeState(ZegoMediaPlayerState state)
 {
     if (state == m_state)
@@ -88,10 +109,8 @@ ZegoQtMediaPlayer::ZegoQtMediaPlayer() : m_pPlayer(std::make_unique<QMediaPlayer
     QObject::connect(m_pPlayer.get(), QOverload<QMediaPlayer::Error>::of(&QMediaPlayer::error), &m_context,
                      [this](QMediaPlayer::Error) { finishLoad(kLoadFailed); });
     QObject::connect(m_pPlayer.get(), &QMediaPlayer::positionChanged, &m_context, [this](qint64 position) {
-        if (m_state != ZEGO_MEDIA_PLAYER_STATE_PLAYING)
-            return;
-        const unsigned long long ms = static_cast<unsigned long long>(position);
-        post([this, ms](IZegoMediaPlayerEventHandler& handler) { handler.onMediaPlayerPlayingProgress(this, ms); });
+        if (m_state == ZEGO_MEDIA_PLAYER_STATE_PLAYING)
+            postProgress(static_cast<unsigned long long>(position));
     });
 }
 
@@ -108,8 +127,10 @@ ZegoQtMediaPlayer::~ZegoQtMediaPlayer()
 
 void ZegoQtMediaPlayer::loadResource(const std::string& path, ZegoMediaPlayerLoadResourceCallback callback)
 {
+    ++m_nLoads;
     m_loadCallback = std::move(callback);
     m_state = ZEGO_MEDIA_PLAYER_STATE_NO_PLAY;
+    m_nReopenedDuration = 0;
     if (m_pDownload) {
         QNetworkReply* previous = m_pDownload;
         m_pDownload = nullptr;
@@ -148,31 +169,44 @@ void ZegoQtMediaPlayer::finishDownload(QNetworkReply* reply)
 
 void ZegoQtMediaPlayer::finishLoad(int errorCode)
 {
-    if (!m_loadCallback)
-        return;
-    postCompletion(m_loadCallback, errorCode);
+    postLoadResult(std::move(m_loadCallback), errorCode);
     m_loadCallback = nullptr;
 }
 
 void ZegoQtMediaPlayer::start()
 {
-    m_pPlayer->setPosition(0);
+    if (m_pPlayer->mediaStatus() == QMediaPlayer::EndOfMedia) {
+        // Qt's GStreamer back end stops its video sink at the end of a stream,
+        // and the next play fails with "Internal data stream error": open the
+        // same media again instead. Qt knows no length until it has.
+        m_nReopenedDuration = m_pPlayer->duration();
+        const QMediaContent media = m_pPlayer->media();
+        m_pPlayer->setMedia(QMediaContent());
+        m_pPlayer->setMedia(media);
+    } else {
+        m_pPlayer->setPosition(0);
+    }
     m_pPlayer->play();
 }
 
 void ZegoQtMediaPlayer::stop()
 {
     m_pPlayer->stop();
+    // Qt is already stopped at the end of a stream and says nothing.
+    changeState(ZEGO_MEDIA_PLAYER_STATE_NO_PLAY);
 }
 
 void ZegoQtMediaPlayer::pause()
 {
-    m_pPlayer->pause();
+    // Qt would also pause a stopped or ended stream, which then fails to play on.
+    if (m_pPlayer->state() == QMediaPlayer::PlayingState)
+        m_pPlayer->pause();
 }
 
 void ZegoQtMediaPlayer::resume()
 {
-    m_pPlayer->play();
+    if (m_pPlayer->state() == QMediaPlayer::PausedState)
+        m_pPlayer->play();
 }
 
 void ZegoQtMediaPlayer::seekTo(unsigned long long millisecond, ZegoMediaPlayerSeekToCallback callback)
@@ -207,7 +241,8 @@ void ZegoQtMediaPlayer::setVolume(int volume)
 
 unsigned long long ZegoQtMediaPlayer::getTotalDuration()
 {
-    return static_cast<unsigned long long>(m_pPlayer->duration());
+    const qint64 duration = m_pPlayer->duration();
+    return static_cast<unsigned long long>(duration > 0 ? duration : m_nReopenedDuration);
 }
 
 unsigned long long ZegoQtMediaPlayer::getCurrentProgress()
@@ -217,17 +252,25 @@ unsigned long long ZegoQtMediaPlayer::getCurrentProgress()
 
 void ZegoScriptedMediaPlayer::loadResource(const std::string& path, ZegoMediaPlayerLoadResourceCallback callback)
 {
+    ++m_nLoads;
     m_strLoaded = path;
     m_nPosition = 0;
     m_state = ZEGO_MEDIA_PLAYER_STATE_NO_PLAY;
-    postCompletion(std::move(callback), m_nLoadResult);
+    postLoadResult(std::move(callback), m_nLoadResult);
 }
 
 void ZegoScriptedMediaPlayer::start()
 {
     m_nPosition = 0;
     m_state = ZEGO_MEDIA_PLAYER_STATE_NO_PLAY;
+    play();
+}
+
+void ZegoScriptedMediaPlayer::play()
+{
     changeState(ZEGO_MEDIA_PLAYER_STATE_PLAYING);
+    // Qt reports the place it plays from as it starts.
+    postProgress(m_nPosition);
 }
 
 void ZegoScriptedMediaPlayer::stop()
@@ -244,12 +287,15 @@ void ZegoScriptedMediaPlayer::pause()
 void ZegoScriptedMediaPlayer::resume()
 {
     if (m_state == ZEGO_MEDIA_PLAYER_STATE_PAUSING)
-        changeState(ZEGO_MEDIA_PLAYER_STATE_PLAYING);
+        play();
 }
 
 void ZegoScriptedMediaPlayer::seekTo(unsigned long long millisecond, ZegoMediaPlayerSeekToCallback callback)
 {
     m_nPosition = std::min(millisecond, m_nDuration);
+    // Qt reports the new position of a playing stream at once.
+    if (m_state == ZEGO_MEDIA_PLAYER_STATE_PLAYING)
+        postProgress(m_nPosition);
     postCompletion(std::move(callback), 0);
 }
 
@@ -260,7 +306,7 @@ void ZegoScriptedMediaPlayer::advance(unsigned long long millisecond)
     const unsigned long long end = std::min(m_nPosition + millisecond, m_nDuration);
     // One progress event per whole second crossed, as the real player reports.
     for (unsigned long long mark = (m_nPosition / 1000 + 1) * 1000; mark <= end; mark += 1000)
-        post([this, mark](IZegoMediaPlayerEventHandler& handler) { handler.onMediaPlayerPlayingProgress(this, mark); });
+        postProgress(mark);
     m_nPosition = end;
     if (m_nPosition >= m_nDuration)
         changeState(ZEGO_MEDIA_PLAYER_STATE_PLAY_ENDED);

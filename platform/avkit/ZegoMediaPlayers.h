@@ -22,16 +22,22 @@ class ZegoMediaPlayerBase : public IZegoMediaPlayer
 public:
     void setEventHandler(std::shared_ptr<IZegoMediaPlayerEventHandler> handler) override { m_pHandler = handler; }
     ZegoMediaPlayerState getCurrentState() override { return m_state; }
+    std::shared_ptr<IZegoMediaPlayerEventHandler> eventHandler() const { return m_pHandler; }
 
 protected:
     // Every event reaches the handler from the event loop, never inside the call that caused it.
     void post(std::function<void(IZegoMediaPlayerEventHandler&)> fn);
     void postCompletion(std::function<void(int)> callback, int errorCode);
+    // Each load counts itself first; a result reaches its callback only while
+    // no later load has begun.
+    void postLoadResult(ZegoMediaPlayerLoadResourceCallback callback, int errorCode);
     void changeState(ZegoMediaPlayerState state);
+    void postProgress(unsigned long long millisecond);
 
     QObject m_context;
     std::shared_ptr<IZegoMediaPlayerEventHandler> m_pHandler;
     ZegoMediaPlayerState m_state = ZEGO_MEDIA_PLAYER_STATE_NO_PLAY;
+    unsigned m_nLoads = 0;
 };
 
 class ZegoQtMediaPlayer : public ZegoMediaPlayerBase
@@ -64,6 +70,8 @@ private:
     std::unique_ptr<QTemporaryFile> m_pDownloadedFile;
     QPointer<QVideoWidget> m_pVideoWidget;
     ZegoMediaPlayerLoadResourceCallback m_loadCallback;
+    // The length of a stream that start() opens again after its end.
+    qint64 m_nReopenedDuration = 0;
     bool m_bBuffering = false;
 };
 
@@ -92,6 +100,8 @@ public:
     int m_nVolume = 50;
 
 private:
+    void play();
+
     unsigned long long m_nDuration = 60000;
     unsigned long long m_nPosition = 0;
     int m_nLoadResult = 0;
