@@ -200,8 +200,10 @@ private:
     }
 
     // Opens the window on recorded segments of 10 s, with the real or the
-    // scripted player, and hears the player's events from the moment it plays.
-    LivePlayback* openOn(bool real, const QList<int>& numbers, std::shared_ptr<PlayerEvents>* events)
+    // scripted player, lets it play to playedTo and hears the player's events
+    // from then on.
+    LivePlayback* openOn(bool real, const QList<int>& numbers, std::shared_ptr<PlayerEvents>* events,
+                         unsigned long long playedTo = 0)
     {
         if (real && !startService())
             return nullptr;
@@ -214,6 +216,9 @@ private:
         if (!window->m_pPlayer || (scripted(window) != nullptr) == real || !playsAgain(window))
             return nullptr;
         *events = PlayerEvents::listen(window->m_pPlayer);
+        if (playedTo && !playTo(window, **events, playedTo))
+            return nullptr;
+        (*events)->clear();
         return window;
     }
 
@@ -652,34 +657,23 @@ private slots:
         QVERIFY(window->m_pPlayer->getCurrentProgress() < 9000);
     }
 
-    // The last segment, ended, starts again from 0 and plays to its end.
-    void playButtonAfterTheEndPlaysAgain_data() { bothPlayers(); }
-    void playButtonAfterTheEndPlaysAgain()
+    // The last segment, ended, plays again: from 0 by the play button, from
+    // where the bar is let go by a drag.
+    void lastSegmentPlaysAgainAfterItsEnd_data()
     {
-        FETCH_PLAYER(real);
-        std::shared_ptr<PlayerEvents> events;
-        LivePlayback* window = openOn(real, {2}, &events);
-        QVERIFY(window);
-        drag(window, 9000);
-        QVERIFY(playToTheEnd(window, *events));
-        events->clear();
-
-        QTest::mouseClick(window->m_pPlayBtn, Qt::LeftButton);
-        QVERIFY(playsAgain(window));
-        QVERIFY(showsPlaying(window));
-        if (real)
-            QVERIFY(pictureMoves(window, *events));
-        QVERIFY(playToTheEnd(window, *events));
-        QCOMPARE(events->states, (QList<int>{ZEGO_MEDIA_PLAYER_STATE_PLAYING, ZEGO_MEDIA_PLAYER_STATE_PLAY_ENDED}));
-        QVERIFY(events->progress.first() < 1000);
-        QVERIFY(std::is_sorted(events->progress.begin(), events->progress.end()));
+        QTest::addColumn<bool>("real");
+        QTest::addColumn<int>("dragTo"); // 0 for the play button
+        for (bool real : {false, true}) {
+            const char* player = real ? "real player" : "scripted player";
+            QTest::addRow("%s, play button", player) << real << 0;
+            QTest::addRow("%s, drag to 6 s", player) << real << 6000;
+        }
     }
 
-    // The last segment, ended, plays on from where the bar was dragged to.
-    void dragAfterTheEndPlaysOnFromThere_data() { bothPlayers(); }
-    void dragAfterTheEndPlaysOnFromThere()
+    void lastSegmentPlaysAgainAfterItsEnd()
     {
         FETCH_PLAYER(real);
+        QFETCH(int, dragTo);
         std::shared_ptr<PlayerEvents> events;
         LivePlayback* window = openOn(real, {2}, &events);
         QVERIFY(window);
@@ -687,17 +681,24 @@ private slots:
         QVERIFY(playToTheEnd(window, *events));
         events->clear();
 
-        drag(window, 6000);
+        if (dragTo)
+            drag(window, dragTo);
+        else
+            QTest::mouseClick(window->m_pPlayBtn, Qt::LeftButton);
         QVERIFY(playsAgain(window));
         QVERIFY(showsPlaying(window));
         if (real)
             QVERIFY(pictureMoves(window, *events));
-        QVERIFY(playTo(window, *events, 7000));
+        QVERIFY(playTo(window, *events, dragTo + 1000));
         window->slot_playbackTimeUpdate();
-        QVERIFY(window->m_pCurTimeLabel->text() >= QStringLiteral("00:00:06"));
+        QVERIFY(window->m_pCurTimeLabel->text() >= LivePlayback::timeText(dragTo + 1000));
         QVERIFY(playToTheEnd(window, *events));
         QCOMPARE(events->states, (QList<int>{ZEGO_MEDIA_PLAYER_STATE_PLAYING, ZEGO_MEDIA_PLAYER_STATE_PLAY_ENDED}));
-        QVERIFY(!events->reportedBetween(1000, 5500));
+        QVERIFY(std::is_sorted(events->progress.begin(), events->progress.end()));
+        if (dragTo)
+            QVERIFY(!events->reportedBetween(1000, dragTo - 500));
+        else
+            QVERIFY(events->progress.first() < 1000);
     }
 
     void pauseAndResumeKeepThePlace_data() { bothPlayers(); }
@@ -705,10 +706,8 @@ private slots:
     {
         FETCH_PLAYER(real);
         std::shared_ptr<PlayerEvents> events;
-        LivePlayback* window = openOn(real, {1, 2}, &events);
+        LivePlayback* window = openOn(real, {1, 2}, &events, 2000);
         QVERIFY(window);
-        QVERIFY(playTo(window, *events, 2000));
-        events->clear();
 
         QTest::mouseClick(window->m_pPlayBtn, Qt::LeftButton);
         QVERIFY(waitFor([window] { return window->m_pPlayer->getCurrentState() == ZEGO_MEDIA_PLAYER_STATE_PAUSING; }));
@@ -729,9 +728,8 @@ private slots:
     {
         FETCH_PLAYER(real);
         std::shared_ptr<PlayerEvents> events;
-        LivePlayback* window = openOn(real, {1, 2}, &events);
+        LivePlayback* window = openOn(real, {1, 2}, &events, 2000);
         QVERIFY(window);
-        QVERIFY(playTo(window, *events, 2000));
         window->slot_btnPlayClick();
         QVERIFY(waitFor([window] { return window->m_pPlayer->getCurrentState() == ZEGO_MEDIA_PLAYER_STATE_PAUSING; }));
         const unsigned long long pausedAt = window->m_pPlayer->getCurrentProgress();
@@ -763,17 +761,15 @@ private slots:
         QFETCH(bool, afterTheEnd);
         QFETCH(int, chosen);
         std::shared_ptr<PlayerEvents> events;
-        LivePlayback* window = openOn(real, {1, 2}, &events);
+        LivePlayback* window = openOn(real, {1, 2}, &events, 1000);
         QVERIFY(window);
         if (afterTheEnd) {
             window->m_pSegmentMenu->actions().at(1)->trigger();
             QVERIFY(playsAgain(window));
             drag(window, 9000);
             QVERIFY(playToTheEnd(window, *events));
-        } else {
-            QVERIFY(playTo(window, *events, 1000));
+            events->clear();
         }
-        events->clear();
 
         window->m_pSegmentMenu->actions().at(chosen - 1)->trigger();
         QVERIFY(playsAgain(window));
@@ -792,10 +788,8 @@ private slots:
     {
         FETCH_PLAYER(real);
         std::shared_ptr<PlayerEvents> events;
-        LivePlayback* window = openOn(real, {1, 2}, &events);
+        LivePlayback* window = openOn(real, {1, 2}, &events, 1000);
         QVERIFY(window);
-        QVERIFY(playTo(window, *events, 1000));
-        events->clear();
 
         LogCapture log;
         window->m_pSegmentMenu->actions().at(1)->trigger();
