@@ -42,8 +42,9 @@ def head_text(raw):
 
 class Bounded:
     """Entries by key with a size each, oldest first; the oldest dropped past
-    a count or a total size (the newest is always kept). A subclass says what
-    its entries are and how they are read, and hears of each one dropped
+    a count or a total size (the newest is always kept). An entry is put under
+    a key of its own (put) or the next running number (push). A subclass says
+    what its entries are and how they are read, and hears of each one dropped
     through dropped()."""
 
     def __init__(self, count, size):
@@ -51,6 +52,7 @@ class Bounded:
         self.size_limit = size
         self.items = collections.OrderedDict()  # key -> (value, size)
         self.size = 0
+        self.ids = itertools.count()
 
     def put(self, key, value, size):
         self.items[key] = (value, size)
@@ -59,6 +61,9 @@ class Bounded:
             old_key, (old, old_size) = self.items.popitem(last=False)
             self.size -= old_size
             self.dropped(old_key, old)
+
+    def push(self, value, size):
+        self.put(next(self.ids), value, size)
 
     def dropped(self, key, value):
         pass
@@ -89,7 +94,6 @@ class Journal(Bounded):
 
     def __init__(self, entries=JOURNAL_ENTRIES, size=JOURNAL_BYTES):
         super().__init__(entries, size)
-        self.ids = itertools.count()
 
     def append(self, entry):
         body = entry.get("body", "")
@@ -102,7 +106,7 @@ class Journal(Bounded):
             entry = dict(entry, body=head_text(raw), bodyLength=len(raw), bodyTruncated=True)
         elif isinstance(body, (bytes, bytearray)):
             entry = dict(entry, body=bytes(body).decode("utf-8", "replace"))
-        self.put(next(self.ids), entry, len(json.dumps(entry)) + 2)  # with its separator
+        self.push(entry, len(json.dumps(entry)) + 2)  # with its separator
 
     def __iter__(self):
         return (entry for entry, _ in self.items.values())
@@ -116,11 +120,10 @@ class Listings(Bounded):
     def __init__(self, count=MESSAGES_KEPT, size=MESSAGE_BYTES_KEPT):
         super().__init__(count, size)
         self.lists = {}  # key -> deque of messages, oldest first
-        self.ids = itertools.count()
 
     def add(self, key, message):
         self.lists.setdefault(key, collections.deque()).append(message)
-        self.put(next(self.ids), key, len(json.dumps(message)) + 2)
+        self.push(key, len(json.dumps(message)) + 2)
 
     def dropped(self, _, key):
         listing = self.lists[key]

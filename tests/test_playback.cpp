@@ -36,10 +36,23 @@ using namespace AvKitFixture;
 // which it makes with GStreamer.
 #define FETCH_PLAYER(real)                                                                                             \
     QFETCH(bool, real);                                                                                                \
-    if (real && QStandardPaths::findExecutable(QStringLiteral("gst-launch-1.0")).isEmpty())                            \
+    if (real)                                                                                                          \
+    SKIP_WITHOUT_RECORDINGS()
+#define SKIP_WITHOUT_RECORDINGS()                                                                                      \
+    if (!serviceHasRecordings())                                                                                       \
     QSKIP("gst-launch-1.0 is not installed: the service has no recordings to serve")
 
 namespace {
+
+bool serviceHasRecordings()
+{
+    return !QStandardPaths::findExecutable(QStringLiteral("gst-launch-1.0")).isEmpty();
+}
+
+const char* playerName(bool real)
+{
+    return real ? "real player" : "scripted player";
+}
 
 const QString kPlayback = QStringLiteral("/operation-admin/student-learn/create/sendStudenPlaybackData");
 const QString kLoadFailed = QStringLiteral("视频文件加载失败");
@@ -148,6 +161,8 @@ private:
     ClassroomService m_service;
     bool m_bServiceStarted = false;
     quint32 m_clock = 0;
+    // The events of the player of a window opened by openOn().
+    std::shared_ptr<PlayerEvents> m_pEvents;
 
     bool startService()
     {
@@ -188,8 +203,8 @@ private:
     static void bothPlayers()
     {
         QTest::addColumn<bool>("real");
-        QTest::newRow("scripted player") << false;
-        QTest::newRow("real player") << true;
+        for (bool real : {false, true})
+            QTest::newRow(playerName(real)) << real;
     }
 
     // Segment n of a recorded lesson: the service's own for the real player
@@ -201,9 +216,8 @@ private:
 
     // Opens the window on recorded segments of 10 s, with the real or the
     // scripted player, lets it play to playedTo and hears the player's events
-    // from then on.
-    LivePlayback* openOn(bool real, const QList<int>& numbers, std::shared_ptr<PlayerEvents>* events,
-                         unsigned long long playedTo = 0)
+    // from then on (m_pEvents).
+    LivePlayback* openOn(bool real, const QList<int>& numbers, unsigned long long playedTo = 0)
     {
         if (real && !startService())
             return nullptr;
@@ -215,10 +229,10 @@ private:
         ZegoKitControl::setScriptedMediaPlayer(true);
         if (!window->m_pPlayer || (scripted(window) != nullptr) == real || !playsAgain(window))
             return nullptr;
-        *events = PlayerEvents::listen(window->m_pPlayer);
-        if (playedTo && !playTo(window, **events, playedTo))
+        m_pEvents = PlayerEvents::listen(window->m_pPlayer);
+        if (playedTo && !playTo(window, playedTo))
             return nullptr;
-        (*events)->clear();
+        m_pEvents->clear();
         return window;
     }
 
@@ -242,20 +256,21 @@ private:
 
     // Lets the player play until it has reported ms or has ended: the real
     // one in its own time, the scripted one on its clock.
-    static bool playTo(LivePlayback* window, const PlayerEvents& events, unsigned long long ms)
+    bool playTo(LivePlayback* window, unsigned long long ms) const
     {
         IZegoMediaPlayer* player = window->m_pPlayer;
         if (scripted(window) && player->getCurrentProgress() < ms)
             ZegoKitControl::scriptAdvance(player, ms - player->getCurrentProgress());
+        const QList<unsigned long long>& progress = m_pEvents->progress;
         return waitFor([&] {
-            return (!events.progress.isEmpty() && events.progress.last() >= ms) ||
+            return (!progress.isEmpty() && progress.last() >= ms) ||
                    player->getCurrentState() == ZEGO_MEDIA_PLAYER_STATE_PLAY_ENDED;
         });
     }
 
-    static bool playToTheEnd(LivePlayback* window, const PlayerEvents& events)
+    bool playToTheEnd(LivePlayback* window) const
     {
-        return playTo(window, events, kSegmentMs) && window->m_pPlayer->getCurrentState() == ZEGO_MEDIA_PLAYER_STATE_PLAY_ENDED;
+        return playTo(window, kSegmentMs) && window->m_pPlayer->getCurrentState() == ZEGO_MEDIA_PLAYER_STATE_PLAY_ENDED;
     }
 
     static void drag(LivePlayback* window, int value)
@@ -266,12 +281,13 @@ private:
     }
 
     // The real player's picture, grabbed at two progress reports: there and moving.
-    static bool pictureMoves(LivePlayback* window, const PlayerEvents& events)
+    bool pictureMoves(LivePlayback* window) const
     {
+        const QList<unsigned long long>& progress = m_pEvents->progress;
         QImage grabs[2];
         for (QImage& grab : grabs) {
-            const int seen = events.progress.size();
-            if (!waitFor([&] { return events.progress.size() > seen; }))
+            const int seen = progress.size();
+            if (!waitFor([&] { return progress.size() > seen; }))
                 return false;
             grab = window->m_teachAreaView->grab().toImage();
         }
@@ -303,6 +319,7 @@ private slots:
     {
         delete kezApp::self()->m_pLivePlayback.data();
         settle();
+        m_pEvents.reset();
         kezApp::setSecondsClockForTest(nullptr);
     }
 
@@ -633,12 +650,11 @@ private slots:
 
     void playsRealRecordingFromTheService()
     {
-        if (QStandardPaths::findExecutable(QStringLiteral("gst-launch-1.0")).isEmpty())
-            QSKIP("gst-launch-1.0 is not installed: the service has no recordings to serve");
+        SKIP_WITHOUT_RECORDINGS();
         QVERIFY(startService());
-        const QString url = m_service.baseUrl() + QStringLiteral("/media/recording-4001-%1.webm");
         ZegoKitControl::setScriptedMediaPlayer(false);
-        LivePlayback* window = open(QStringLiteral("[\"%1\",\"%2\"]").arg(url.arg(1), url.arg(2)));
+        LivePlayback* window =
+            open(QStringLiteral("[\"%1\",\"%2\"]").arg(recordingUrl(true, 1), recordingUrl(true, 2)));
         ZegoKitControl::setScriptedMediaPlayer(true);
         QVERIFY(!scripted(window));
 
@@ -664,9 +680,8 @@ private slots:
         QTest::addColumn<bool>("real");
         QTest::addColumn<int>("dragTo"); // 0 for the play button
         for (bool real : {false, true}) {
-            const char* player = real ? "real player" : "scripted player";
-            QTest::addRow("%s, play button", player) << real << 0;
-            QTest::addRow("%s, drag to 6 s", player) << real << 6000;
+            QTest::addRow("%s, play button", playerName(real)) << real << 0;
+            QTest::addRow("%s, drag to 6 s", playerName(real)) << real << 6000;
         }
     }
 
@@ -674,12 +689,11 @@ private slots:
     {
         FETCH_PLAYER(real);
         QFETCH(int, dragTo);
-        std::shared_ptr<PlayerEvents> events;
-        LivePlayback* window = openOn(real, {2}, &events);
+        LivePlayback* window = openOn(real, {2});
         QVERIFY(window);
         drag(window, 9000);
-        QVERIFY(playToTheEnd(window, *events));
-        events->clear();
+        QVERIFY(playToTheEnd(window));
+        m_pEvents->clear();
 
         if (dragTo)
             drag(window, dragTo);
@@ -688,25 +702,24 @@ private slots:
         QVERIFY(playsAgain(window));
         QVERIFY(showsPlaying(window));
         if (real)
-            QVERIFY(pictureMoves(window, *events));
-        QVERIFY(playTo(window, *events, dragTo + 1000));
+            QVERIFY(pictureMoves(window));
+        QVERIFY(playTo(window, dragTo + 1000));
         window->slot_playbackTimeUpdate();
         QVERIFY(window->m_pCurTimeLabel->text() >= LivePlayback::timeText(dragTo + 1000));
-        QVERIFY(playToTheEnd(window, *events));
-        QCOMPARE(events->states, (QList<int>{ZEGO_MEDIA_PLAYER_STATE_PLAYING, ZEGO_MEDIA_PLAYER_STATE_PLAY_ENDED}));
-        QVERIFY(std::is_sorted(events->progress.begin(), events->progress.end()));
+        QVERIFY(playToTheEnd(window));
+        QCOMPARE(m_pEvents->states, (QList<int>{ZEGO_MEDIA_PLAYER_STATE_PLAYING, ZEGO_MEDIA_PLAYER_STATE_PLAY_ENDED}));
+        QVERIFY(std::is_sorted(m_pEvents->progress.begin(), m_pEvents->progress.end()));
         if (dragTo)
-            QVERIFY(!events->reportedBetween(1000, dragTo - 500));
+            QVERIFY(!m_pEvents->reportedBetween(1000, dragTo - 500));
         else
-            QVERIFY(events->progress.first() < 1000);
+            QVERIFY(m_pEvents->progress.first() < 1000);
     }
 
     void pauseAndResumeKeepThePlace_data() { bothPlayers(); }
     void pauseAndResumeKeepThePlace()
     {
         FETCH_PLAYER(real);
-        std::shared_ptr<PlayerEvents> events;
-        LivePlayback* window = openOn(real, {1, 2}, &events, 2000);
+        LivePlayback* window = openOn(real, {1, 2}, 2000);
         QVERIFY(window);
 
         QTest::mouseClick(window->m_pPlayBtn, Qt::LeftButton);
@@ -715,10 +728,10 @@ private slots:
         QVERIFY(pausedAt >= 2000);
         QTest::mouseClick(window->m_pPlayBtn, Qt::LeftButton);
         QVERIFY(playsAgain(window));
-        QVERIFY(playTo(window, *events, pausedAt + 1000));
-        QCOMPARE(events->states, (QList<int>{ZEGO_MEDIA_PLAYER_STATE_PAUSING, ZEGO_MEDIA_PLAYER_STATE_PLAYING}));
+        QVERIFY(playTo(window, pausedAt + 1000));
+        QCOMPARE(m_pEvents->states, (QList<int>{ZEGO_MEDIA_PLAYER_STATE_PAUSING, ZEGO_MEDIA_PLAYER_STATE_PLAYING}));
         // Resuming seeks to the last reported place, at most a second back.
-        QVERIFY(events->progress.first() + 1000 >= pausedAt);
+        QVERIFY(m_pEvents->progress.first() + 1000 >= pausedAt);
         QCOMPARE(window->m_nCurrentIndex, 0);
     }
 
@@ -727,20 +740,19 @@ private slots:
     void dragWhilePausedSeeks()
     {
         FETCH_PLAYER(real);
-        std::shared_ptr<PlayerEvents> events;
-        LivePlayback* window = openOn(real, {1, 2}, &events, 2000);
+        LivePlayback* window = openOn(real, {1, 2}, 2000);
         QVERIFY(window);
         window->slot_btnPlayClick();
         QVERIFY(waitFor([window] { return window->m_pPlayer->getCurrentState() == ZEGO_MEDIA_PLAYER_STATE_PAUSING; }));
         const unsigned long long pausedAt = window->m_pPlayer->getCurrentProgress();
-        events->clear();
+        m_pEvents->clear();
 
         drag(window, 6000);
         QVERIFY(playsAgain(window));
         QVERIFY(showsPlaying(window));
-        QVERIFY(playTo(window, *events, 7000));
-        QCOMPARE(events->states, QList<int>{ZEGO_MEDIA_PLAYER_STATE_PLAYING});
-        QVERIFY(!events->reportedBetween(pausedAt + 1000, 5500));
+        QVERIFY(playTo(window, 7000));
+        QCOMPARE(m_pEvents->states, QList<int>{ZEGO_MEDIA_PLAYER_STATE_PLAYING});
+        QVERIFY(!m_pEvents->reportedBetween(pausedAt + 1000, 5500));
     }
 
     void segmentChangePlaysTheChosenOne_data()
@@ -749,9 +761,8 @@ private slots:
         QTest::addColumn<bool>("afterTheEnd");
         QTest::addColumn<int>("chosen");
         for (bool real : {false, true}) {
-            const char* player = real ? "real player" : "scripted player";
-            QTest::addRow("%s, while playing", player) << real << false << 2;
-            QTest::addRow("%s, after the end", player) << real << true << 1;
+            QTest::addRow("%s, while playing", playerName(real)) << real << false << 2;
+            QTest::addRow("%s, after the end", playerName(real)) << real << true << 1;
         }
     }
 
@@ -760,15 +771,14 @@ private slots:
         FETCH_PLAYER(real);
         QFETCH(bool, afterTheEnd);
         QFETCH(int, chosen);
-        std::shared_ptr<PlayerEvents> events;
-        LivePlayback* window = openOn(real, {1, 2}, &events, 1000);
+        LivePlayback* window = openOn(real, {1, 2}, 1000);
         QVERIFY(window);
         if (afterTheEnd) {
             window->m_pSegmentMenu->actions().at(1)->trigger();
             QVERIFY(playsAgain(window));
             drag(window, 9000);
-            QVERIFY(playToTheEnd(window, *events));
-            events->clear();
+            QVERIFY(playToTheEnd(window));
+            m_pEvents->clear();
         }
 
         window->m_pSegmentMenu->actions().at(chosen - 1)->trigger();
@@ -776,10 +786,10 @@ private slots:
         QCOMPARE(window->m_strCurrentUrl, recordingUrl(real, chosen));
         QCOMPARE(checkedEntries(window), QStringList{QStringLiteral("视频%1").arg(chosen)});
         if (real && chosen == 2)
-            QVERIFY(pictureMoves(window, *events));
-        QVERIFY(playTo(window, *events, 2000));
-        QCOMPARE(events->states, (QList<int>{ZEGO_MEDIA_PLAYER_STATE_NO_PLAY, ZEGO_MEDIA_PLAYER_STATE_PLAYING}));
-        QVERIFY(events->progress.first() < 1000);
+            QVERIFY(pictureMoves(window));
+        QVERIFY(playTo(window, 2000));
+        QCOMPARE(m_pEvents->states, (QList<int>{ZEGO_MEDIA_PLAYER_STATE_NO_PLAY, ZEGO_MEDIA_PLAYER_STATE_PLAYING}));
+        QVERIFY(m_pEvents->progress.first() < 1000);
     }
 
     // Only the later of two loads answers, so the window plays what was chosen last.
@@ -787,20 +797,19 @@ private slots:
     void loadWhileAnotherLoadRuns()
     {
         FETCH_PLAYER(real);
-        std::shared_ptr<PlayerEvents> events;
-        LivePlayback* window = openOn(real, {1, 2}, &events, 1000);
+        LivePlayback* window = openOn(real, {1, 2}, 1000);
         QVERIFY(window);
 
         LogCapture log;
         window->m_pSegmentMenu->actions().at(1)->trigger();
         window->m_pSegmentMenu->actions().at(0)->trigger();
         QVERIFY(playsAgain(window));
-        QVERIFY(playTo(window, *events, 2000));
+        QVERIFY(playTo(window, 2000));
         QCOMPARE(log.count(QStringLiteral("load result:")), 1);
         QCOMPARE(window->m_strCurrentUrl, recordingUrl(real, 1));
         QCOMPARE(checkedEntries(window), QStringList{"视频1"});
-        QCOMPARE(events->states, (QList<int>{ZEGO_MEDIA_PLAYER_STATE_NO_PLAY, ZEGO_MEDIA_PLAYER_STATE_PLAYING}));
-        QVERIFY(events->progress.first() < 1000);
+        QCOMPARE(m_pEvents->states, (QList<int>{ZEGO_MEDIA_PLAYER_STATE_NO_PLAY, ZEGO_MEDIA_PLAYER_STATE_PLAYING}));
+        QVERIFY(m_pEvents->progress.first() < 1000);
         if (!real)
             QCOMPARE(QString::fromStdString(scripted(window)->m_strLoaded), segmentUrl(1));
     }

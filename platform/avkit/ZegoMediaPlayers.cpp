@@ -50,14 +50,12 @@ void ZegoMediaPlayerBase::postLoadResult(ZegoMediaPlayerLoadResourceCallback cal
 {
     if (!callback)
         return;
-    const unsigned load = m_nLoads;
-    QMetaObject::invokeMethod(
-        &m_context,
-        [this, load, callback = std::move(callback), errorCode] {
+    postCompletion(
+        [this, load = m_nLoads, callback = std::move(callback)](int result) {
             if (load == m_nLoads)
-                callback(errorCode);
+                callback(result);
         },
-        Qt::QueuedConnection);
+        errorCode);
 }
 
 void ZegoMediaPlayerBase::postProgress(unsigned long long millisecond)
