@@ -11,6 +11,7 @@
 #include <QMouseEvent>
 #include <QPushButton>
 #include <QSlider>
+#include <QStyle>
 #include <QTimer>
 #include <QVBoxLayout>
 
@@ -19,6 +20,7 @@
 #include "DarkWindowChrome.h"
 #include "PlaySegmentWidget.h"
 #include "PlayVideoHandler.h"
+#include "SliderStyle.h"
 #include "ToastWidget.h"
 #include "ZegoExpressSDK.h"
 #include "kezApp.h"
@@ -39,6 +41,13 @@ QString segmentName(int number)
 QString pictureButtonStyle(const QString& picture)
 {
     return QStringLiteral("QPushButton{border:none;border-image:url(%1);}").arg(picture);
+}
+
+// Whether a press at pos lands on the bar's handle, judged as the bar itself judges it.
+bool onHandle(const QSlider* bar, const QPoint& pos)
+{
+    const QStyleOptionSlider option = sliderStyleOption(bar);
+    return bar->style()->hitTestComplexControl(QStyle::CC_Slider, &option, pos, bar) == QStyle::SC_SliderHandle;
 }
 
 } // namespace
@@ -400,7 +409,10 @@ bool LivePlayback::eventFilter(QObject* watched, QEvent* event)
 {
     if (watched == m_pProgressSlider && event->type() == QEvent::MouseButtonPress) {
         auto* mouse = static_cast<QMouseEvent*>(event);
-        if (mouse->button() == Qt::LeftButton) {
+        // A press on the handle is left to the bar, which grabs it. Moved to
+        // x / width first, the handle would slip from under the pointer near
+        // the bar's end, and the bar would not take the press as a grab.
+        if (mouse->button() == Qt::LeftButton && !onHandle(m_pProgressSlider, mouse->pos())) {
             const int minimum = m_pProgressSlider->minimum();
             const int maximum = m_pProgressSlider->maximum();
             const int value = static_cast<int>(

@@ -13,8 +13,10 @@
 #include <QLabel>
 #include <QMenu>
 #include <QPushButton>
+#include <QSignalSpy>
 #include <QSlider>
 #include <QStandardPaths>
+#include <QStyle>
 #include <QTimer>
 #include <QtTest>
 
@@ -24,6 +26,7 @@
 #include "CustomTitleBar.h"
 #include "LivePlayback.h"
 #include "PlaySegmentWidget.h"
+#include "SliderStyle.h"
 #include "StyleNames.h"
 #include "ToastWidget.h"
 #include "ZegoKitControl.h"
@@ -292,6 +295,52 @@ private:
             grab = window->m_teachAreaView->grab().toImage();
         }
         return litSomewhere(grabs[0]) && litSomewhere(grabs[1]) && grabs[0] != grabs[1];
+    }
+
+    // The centre of the bar's handle, where the bar's style lays it out.
+    static QPoint handleCentre(const QSlider* bar)
+    {
+        const QStyleOptionSlider option = sliderStyleOption(bar);
+        return bar->style()->subControlRect(QStyle::CC_Slider, &option, QStyle::SC_SliderHandle, bar).center();
+    }
+
+    // Presses the bar at from, moves the pointer to x in a few steps and lets
+    // go there, all with mouse events on the bar itself. True when the bar
+    // took it as a drag: pressed, moved, released.
+    static bool dragBar(QSlider* bar, QPoint from, int x)
+    {
+        QSignalSpy pressed(bar, &QSlider::sliderPressed);
+        QSignalSpy moved(bar, &QSlider::sliderMoved);
+        QSignalSpy released(bar, &QSlider::sliderReleased);
+        QTest::mousePress(bar, Qt::LeftButton, Qt::NoModifier, from);
+        const bool down = bar->isSliderDown();
+        constexpr int kSteps = 4;
+        for (int step = 1; step <= kSteps && from.x() != x; ++step) {
+            const QPoint at(from.x() + (x - from.x()) * step / kSteps, from.y());
+            QMouseEvent move(QEvent::MouseMove, at, bar->mapToGlobal(at), Qt::NoButton, Qt::LeftButton, Qt::NoModifier);
+            QApplication::sendEvent(bar, &move);
+        }
+        QTest::mouseRelease(bar, Qt::LeftButton, Qt::NoModifier, QPoint(x, from.y()));
+        return down && pressed.size() == 1 && (from.x() == x || !moved.isEmpty()) && released.size() == 1;
+    }
+
+    // Whether the player, let go at ms, plays on from there: it reports a
+    // place within half a second of ms, then places further on, and never a
+    // place on the way to ms from the start.
+    bool playsOnFrom(LivePlayback* window, unsigned long long ms) const
+    {
+        const QList<unsigned long long>& progress = m_pEvents->progress;
+        const auto landing = [&] {
+            return std::find_if(progress.begin(), progress.end(),
+                                [ms](unsigned long long at) { return at + 500 >= ms && at <= ms + 500; });
+        };
+        if (!waitFor([&] { return landing() != progress.end(); }))
+            return false;
+        const unsigned long long landed = *landing();
+        if (scripted(window))
+            ZegoKitControl::scriptAdvance(window->m_pPlayer, 1000);
+        return waitFor([&] { return progress.last() > landed; }) && std::is_sorted(landing(), progress.end()) &&
+               !m_pEvents->reportedBetween(1000, ms - 500);
     }
 
     // Plays on the virtual clock and lets one progress tick pass.
@@ -713,6 +762,58 @@ private slots:
             QVERIFY(!m_pEvents->reportedBetween(1000, dragTo - 500));
         else
             QVERIFY(m_pEvents->progress.first() < 1000);
+    }
+
+    // A press on the handle grabs it wherever it rests, the end of the bar
+    // included; a press off the handle moves it there first.
+    void pressOnTheBarDragsAndPlaysFromTheLetGo_data()
+    {
+        QTest::addColumn<bool>("real");
+        QTest::addColumn<int>("playedTo"); // 0: the segment played to its end
+        QTest::addColumn<double>("pressAt"); // 0: on the handle, else a share of the bar's width
+        QTest::addColumn<double>("letGoAt"); // a share of the bar's width
+        QTest::newRow("handle at 50 % while playing") << false << 5000 << 0.0 << 0.25;
+        QTest::newRow("handle at 97 % while playing") << false << 9700 << 0.0 << 0.6;
+        QTest::newRow("handle at the end, scripted player") << false << 0 << 0.0 << 0.6;
+        QTest::newRow("handle at the end, real player") << true << 0 << 0.0 << 0.6;
+        QTest::newRow("off the handle while playing") << false << 5000 << 0.3 << 0.3;
+    }
+
+    void pressOnTheBarDragsAndPlaysFromTheLetGo()
+    {
+        FETCH_PLAYER(real);
+        QFETCH(int, playedTo);
+        QFETCH(double, pressAt);
+        QFETCH(double, letGoAt);
+        LivePlayback* window = openOn(real, {2});
+        QVERIFY(window);
+        if (playedTo) {
+            QVERIFY(!real); // the scripted player stops just there
+            play(window, playedTo);
+            QCOMPARE(window->m_pPlayer->getCurrentState(), ZEGO_MEDIA_PLAYER_STATE_PLAYING);
+        } else {
+            drag(window, 9000);
+            QVERIFY(playToTheEnd(window));
+        }
+        window->slot_playbackTimeUpdate();
+        QSlider* bar = window->m_pProgressSlider;
+        const int restsAt = playedTo ? playedTo * 10000 / kSegmentMs : 10000;
+        QVERIFY(qAbs(bar->value() - restsAt) <= 100);
+        m_pEvents->clear();
+
+        const int y = bar->height() / 2;
+        const QPoint press = pressAt ? QPoint(qRound(bar->width() * pressAt), y) : handleCentre(bar);
+        const int letGoX = qRound(bar->width() * letGoAt);
+        QVERIFY(dragBar(bar, press, letGoX));
+        // The bar is let go where the pointer let go of it.
+        QVERIFY(qAbs(window->m_nSliderValue - qRound(10000 * letGoAt)) <= 100);
+        if (pressAt) // the bar jumped to the press
+            QVERIFY(qAbs(window->m_nSliderValue - 10000 * pressAt) <= 1);
+        QVERIFY(playsAgain(window));
+        QVERIFY(showsPlaying(window));
+        if (real)
+            QVERIFY(pictureMoves(window));
+        QVERIFY(playsOnFrom(window, kSegmentMs * window->m_nSliderValue / 10000));
     }
 
     void pauseAndResumeKeepThePlace_data() { bothPlayers(); }
