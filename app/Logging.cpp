@@ -73,19 +73,12 @@ QString pathFor(const LogTime& t)
 // A writer killed mid-line (a thread cut off by the process exit, a full
 // disk) leaves the file without its last newline; the next message must not
 // be glued onto that piece.
-bool endsMidLine(const QByteArray& path)
+bool endsMidLine(int fd)
 {
-    const int fd = ::open(path.constData(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0)
-        return false;
-    bool cut = false;
     struct stat info{};
-    if (::fstat(fd, &info) == 0 && info.st_size > 0) {
-        char last = '\n';
-        cut = ::pread(fd, &last, 1, info.st_size - 1) == 1 && last != '\n';
-    }
-    ::close(fd);
-    return cut;
+    char last = '\n';
+    return ::fstat(fd, &info) == 0 && info.st_size > 0 && ::pread(fd, &last, 1, info.st_size - 1) == 1 &&
+           last != '\n';
 }
 
 QByteArray stamp(const LogTime& t)
@@ -126,15 +119,17 @@ void logMessageHandler(QtMsgType type, const QMessageLogContext& /*context*/, co
     bytes += state.localIsUtf8 ? line.toUtf8() : line.toLocal8Bit();
     bytes += '\n';
 
-    int fd = ::open(path.constData(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0644);
+    // Read as well as append: the first message to a file checks how it ends.
+    const int flags = O_RDWR | O_APPEND | O_CREAT | O_CLOEXEC;
+    int fd = ::open(path.constData(), flags, 0644);
     if (fd < 0 && errno == ENOENT) {
         makeFolders(path);
-        fd = ::open(path.constData(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0644);
+        fd = ::open(path.constData(), flags, 0644);
     }
     if (fd < 0)
         return;
     if (state.checkedPath != path) {
-        if (endsMidLine(path))
+        if (endsMidLine(fd))
             bytes.prepend('\n');
         state.checkedPath = path;
     }

@@ -465,18 +465,14 @@ private slots:
         live->move(100, 100);
         const QPoint start = live->pos();
         QTest::mousePress(live, Qt::LeftButton, Qt::NoModifier, QPoint(600, 20));
-        QMouseEvent move(QEvent::MouseMove, QPoint(650, 50), live->mapToGlobal(QPoint(650, 50)), Qt::LeftButton,
-                         Qt::LeftButton, Qt::NoModifier);
-        QApplication::sendEvent(live, &move);
+        mouseMoveHolding(live, QPoint(650, 50));
         QTest::mouseRelease(live, Qt::LeftButton, Qt::NoModifier, QPoint(650, 50));
         QCOMPARE(live->pos(), start + QPoint(50, 30));
 
         // Below the title area nothing drags.
         const QPoint after = live->pos();
         QTest::mousePress(live, Qt::LeftButton, Qt::NoModifier, QPoint(600, 300));
-        QMouseEvent below(QEvent::MouseMove, QPoint(700, 400), live->mapToGlobal(QPoint(700, 400)), Qt::LeftButton,
-                          Qt::LeftButton, Qt::NoModifier);
-        QApplication::sendEvent(live, &below);
+        mouseMoveHolding(live, QPoint(700, 400));
         QTest::mouseRelease(live, Qt::LeftButton, Qt::NoModifier, QPoint(700, 400));
         QCOMPARE(live->pos(), after);
     }

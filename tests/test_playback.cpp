@@ -276,6 +276,13 @@ private:
         return playTo(window, kSegmentMs) && window->m_pPlayer->getCurrentState() == ZEGO_MEDIA_PLAYER_STATE_PLAY_ENDED;
     }
 
+    // Drags to the last second and lets the segment play to its end.
+    bool endTheSegment(LivePlayback* window) const
+    {
+        drag(window, 9000);
+        return playToTheEnd(window);
+    }
+
     static void drag(LivePlayback* window, int value)
     {
         window->slot_playerSliderPressed();
@@ -316,9 +323,7 @@ private:
         const bool down = bar->isSliderDown();
         constexpr int kSteps = 4;
         for (int step = 1; step <= kSteps && from.x() != x; ++step) {
-            const QPoint at(from.x() + (x - from.x()) * step / kSteps, from.y());
-            QMouseEvent move(QEvent::MouseMove, at, bar->mapToGlobal(at), Qt::NoButton, Qt::LeftButton, Qt::NoModifier);
-            QApplication::sendEvent(bar, &move);
+            mouseMoveHolding(bar, QPoint(from.x() + (x - from.x()) * step / kSteps, from.y()));
         }
         QTest::mouseRelease(bar, Qt::LeftButton, Qt::NoModifier, QPoint(x, from.y()));
         return down && pressed.size() == 1 && (from.x() == x || !moved.isEmpty()) && released.size() == 1;
@@ -740,8 +745,7 @@ private slots:
         QFETCH(int, dragTo);
         LivePlayback* window = openOn(real, {2});
         QVERIFY(window);
-        drag(window, 9000);
-        QVERIFY(playToTheEnd(window));
+        QVERIFY(endTheSegment(window));
         m_pEvents->clear();
 
         if (dragTo)
@@ -792,8 +796,7 @@ private slots:
             play(window, playedTo);
             QCOMPARE(window->m_pPlayer->getCurrentState(), ZEGO_MEDIA_PLAYER_STATE_PLAYING);
         } else {
-            drag(window, 9000);
-            QVERIFY(playToTheEnd(window));
+            QVERIFY(endTheSegment(window));
         }
         window->slot_playbackTimeUpdate();
         QSlider* bar = window->m_pProgressSlider;
@@ -877,8 +880,7 @@ private slots:
         if (afterTheEnd) {
             window->m_pSegmentMenu->actions().at(1)->trigger();
             QVERIFY(playsAgain(window));
-            drag(window, 9000);
-            QVERIFY(playToTheEnd(window));
+            QVERIFY(endTheSegment(window));
             m_pEvents->clear();
         }
 
@@ -955,9 +957,7 @@ private slots:
         LivePlayback* window = open(urlList(1));
         window->move(100, 100);
         QTest::mousePress(window, Qt::LeftButton, Qt::NoModifier, QPoint(600, 20));
-        QMouseEvent move(QEvent::MouseMove, QPoint(650, 50), window->mapToGlobal(QPoint(650, 50)), Qt::LeftButton,
-                         Qt::LeftButton, Qt::NoModifier);
-        QApplication::sendEvent(window, &move);
+        mouseMoveHolding(window, QPoint(650, 50));
         QTest::mouseRelease(window, Qt::LeftButton, Qt::NoModifier, QPoint(650, 50));
         QCOMPARE(window->pos(), QPoint(150, 130));
 

@@ -6,6 +6,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QMouseEvent>
 #include <QMutex>
 #include <QProcess>
 #include <QTemporaryDir>
@@ -163,3 +164,8 @@ QString localDeployText(int port)
     return text;
 }
 
+void mouseMoveHolding(QWidget* widget, const QPoint& pos, Qt::MouseButtons buttons)
+{
+    QMouseEvent move(QEvent::MouseMove, pos, widget->mapToGlobal(pos), Qt::NoButton, buttons, Qt::NoModifier);
+    QApplication::sendEvent(widget, &move);
+}

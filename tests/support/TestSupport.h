@@ -1,11 +1,14 @@
 #pragma once
 
+#include <QPoint>
 #include <QProcessEnvironment>
 #include <QString>
 #include <QStringList>
 #include <QTemporaryDir>
 #include <QVariant>
 #include <QtGlobal>
+
+class QWidget;
 
 
 // Collects every message of the process while it exists (and forwards nothing).
@@ -45,3 +48,8 @@ void writeTextFile(const QString& path, const QString& text);
 
 // The shipped deployment file, with every host port replaced.
 QString localDeployText(int port = 8765);
+
+// Moves the mouse over widget to pos (its own coordinates) with buttons held,
+// as a drag does: QTest::mouseMove sends no event of its own, it only moves
+// the cursor, and holds no button.
+void mouseMoveHolding(QWidget* widget, const QPoint& pos, Qt::MouseButtons buttons = Qt::LeftButton);
