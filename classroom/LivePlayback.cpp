@@ -409,14 +409,12 @@ bool LivePlayback::eventFilter(QObject* watched, QEvent* event)
 {
     if (watched == m_pProgressSlider && event->type() == QEvent::MouseButtonPress) {
         auto* mouse = static_cast<QMouseEvent*>(event);
-        // A press on the handle is left to the bar, which grabs it. Moved to
-        // x / width first, the handle would slip from under the pointer near
-        // the bar's end, and the bar would not take the press as a grab.
+        // A press on the handle is left to the bar, which grabs it. A press
+        // off it moves the handle's centre under the pointer, mapped as the
+        // bar maps a drag, so that the bar then takes the press as a grab too;
+        // x / width would leave the handle beside the pointer near the end.
         if (mouse->button() == Qt::LeftButton && !onHandle(m_pProgressSlider, mouse->pos())) {
-            const int minimum = m_pProgressSlider->minimum();
-            const int maximum = m_pProgressSlider->maximum();
-            const int value = static_cast<int>(
-                minimum + static_cast<double>(mouse->pos().x()) / m_pProgressSlider->width() * (maximum - minimum));
+            const int value = sliderValueAt(m_pProgressSlider, mouse->pos());
             if (value != m_pProgressSlider->sliderPosition()) {
                 qDebug() << "LivePlayback::eventFilter" << value;
                 m_pProgressSlider->setValue(value);

@@ -113,6 +113,8 @@ public:
     void onMediaPlayerStateUpdate(IZegoMediaPlayer* player, ZegoMediaPlayerState state, int errorCode) override
     {
         states << state;
+        if (state == ZEGO_MEDIA_PLAYER_STATE_PLAYING)
+            reportsSincePlaying = progress.size();
         m_pNext->onMediaPlayerStateUpdate(player, state, errorCode);
     }
     void onMediaPlayerNetworkEvent(IZegoMediaPlayer* player, ZegoMediaPlayerNetworkEvent event) override
@@ -129,6 +131,16 @@ public:
     {
         states.clear();
         progress.clear();
+        reportsSincePlaying = -1;
+    }
+
+    // Whether the player reported a place within tolerance of ms after it
+    // last turned to playing.
+    bool landedSincePlaying(unsigned long long ms, unsigned long long tolerance) const
+    {
+        return reportsSincePlaying >= 0 &&
+               std::any_of(progress.begin() + reportsSincePlaying, progress.end(),
+                           [=](unsigned long long at) { return at + tolerance >= ms && at <= ms + tolerance; });
     }
 
     // A seek is reported at once, so a player that seeks from one place to
@@ -140,6 +152,8 @@ public:
 
     QList<int> states;
     QList<unsigned long long> progress;
+    // The number of reports before the last turn to playing, -1 before any.
+    int reportsSincePlaying = -1;
 
 private:
     std::shared_ptr<IZegoMediaPlayerEventHandler> m_pNext;
@@ -327,6 +341,23 @@ private:
         }
         QTest::mouseRelease(bar, Qt::LeftButton, Qt::NoModifier, QPoint(x, from.y()));
         return down && pressed.size() == 1 && (from.x() == x || !moved.isEmpty()) && released.size() == 1;
+    }
+
+    // Clicks the bar at x with mouse events on the bar itself and waits for
+    // the player's events from the click: true when the bar took the press
+    // as a grab and the player turned to playing from x / width of the
+    // segment, within 300 ms.
+    bool clickPlaysFrom(LivePlayback* window, int x) const
+    {
+        QSlider* bar = window->m_pProgressSlider;
+        QSignalSpy pressed(bar, &QSlider::sliderPressed);
+        QSignalSpy released(bar, &QSlider::sliderReleased);
+        m_pEvents->clear();
+        QTest::mouseClick(bar, Qt::LeftButton, Qt::NoModifier, QPoint(x, bar->height() / 2));
+        if (pressed.size() != 1 || released.size() != 1)
+            return false;
+        const unsigned long long ms = kSegmentMs * x / bar->width();
+        return waitFor([&] { return m_pEvents->landedSincePlaying(ms, 300); }) && showsPlaying(window);
     }
 
     // Whether the player, let go at ms, plays on from there: it reports a
@@ -617,15 +648,20 @@ private slots:
         QSlider* bar = window->m_pProgressSlider;
         QCOMPARE(bar->width(), 1400);
         QTest::mousePress(bar, Qt::LeftButton, Qt::NoModifier, QPoint(350, bar->height() / 2));
-        QCOMPARE(bar->value(), 2500);
-        QCOMPARE(window->m_nSliderValue, 2500);
-        QCOMPARE(window->m_pCurTimeLabel->text(), QStringLiteral("00:00:20"));
+        // The handle's centre comes under the pointer: about x / width, less
+        // than half the 11-pixel handle from it.
+        QVERIFY(qAbs(handleCentre(bar).x() - 350) <= 1);
+        const int value = bar->value();
+        QVERIFY(qAbs(value - 2500) < 10000 * 6 / 1400);
+        QCOMPARE(window->m_nSliderValue, value);
+        const unsigned long long at = 80000ull * value / 10000;
+        QCOMPARE(window->m_pCurTimeLabel->text(), LivePlayback::timeText(at));
         QTest::mouseRelease(bar, Qt::LeftButton, Qt::NoModifier, QPoint(350, bar->height() / 2));
         settle();
-        QCOMPARE(window->m_pPlayer->getCurrentProgress(), 20000ull);
+        QCOMPARE(window->m_pPlayer->getCurrentProgress(), at);
         QCOMPARE(window->m_pPlayer->getCurrentState(), ZEGO_MEDIA_PLAYER_STATE_PLAYING);
         play(window, 1000);
-        QCOMPARE(window->m_pCurTimeLabel->text(), QStringLiteral("00:00:21"));
+        QCOMPARE(window->m_pCurTimeLabel->text(), LivePlayback::timeText(at + 1000));
     }
 
     void dragSeeks_data()
@@ -781,6 +817,8 @@ private slots:
         QTest::newRow("handle at the end, scripted player") << false << 0 << 0.0 << 0.6;
         QTest::newRow("handle at the end, real player") << true << 0 << 0.0 << 0.6;
         QTest::newRow("off the handle while playing") << false << 5000 << 0.3 << 0.3;
+        QTest::newRow("off the handle at 97 % to the middle") << false << 5000 << 0.97 << 0.5;
+        QTest::newRow("off the handle at 97 % to the middle, real player") << true << 0 << 0.97 << 0.5;
     }
 
     void pressOnTheBarDragsAndPlaysFromTheLetGo()
@@ -810,13 +848,63 @@ private slots:
         QVERIFY(dragBar(bar, press, letGoX));
         // The bar is let go where the pointer let go of it.
         QVERIFY(qAbs(window->m_nSliderValue - qRound(10000 * letGoAt)) <= 100);
-        if (pressAt) // the bar jumped to the press
-            QVERIFY(qAbs(window->m_nSliderValue - 10000 * pressAt) <= 1);
+        if (pressAt == letGoAt) // the bar jumped to the press
+            QVERIFY(qAbs(window->m_nSliderValue - 10000 * pressAt) <= 300);
         QVERIFY(playsAgain(window));
         QVERIFY(showsPlaying(window));
         if (real)
             QVERIFY(pictureMoves(window));
         QVERIFY(playsOnFrom(window, kSegmentMs * window->m_nSliderValue / 10000));
+    }
+
+    // A click off the handle plays from where it lands, wherever on the bar:
+    // the handle moves under the pointer and the bar takes the press as a
+    // grab, its last few percent included.
+    void clickOnTheBarPlaysFromThere_data()
+    {
+        QTest::addColumn<bool>("real");
+        QTest::addColumn<bool>("ended"); // each click after the segment ended, else while it plays
+        QTest::addColumn<QList<double>>("spans"); // shares of the bar's width, from and to
+        QTest::addColumn<int>("step"); // pixels between clicks
+        QTest::newRow("while playing, both ends") << false << false << QList<double>{0.0, 0.1, 0.9, 1.0} << 3;
+        QTest::newRow("after the end, the last 6 %") << false << true << QList<double>{0.94, 1.0} << 4;
+        // The real player reaches the end 0.2 s after the last click: it may
+        // take it ended, which plays from there too.
+        QTest::newRow("while playing, real player") << true << false << QList<double>{0.9, 0.98} << 27;
+        QTest::newRow("after the end, real player") << true << true << QList<double>{0.94, 0.98} << 27;
+    }
+
+    void clickOnTheBarPlaysFromThere()
+    {
+        FETCH_PLAYER(real);
+        QFETCH(bool, ended);
+        QFETCH(QList<double>, spans);
+        QFETCH(int, step);
+        LivePlayback* window = openOn(real, {2}, real ? 0 : 5000);
+        QVERIFY(window);
+        window->slot_playbackTimeUpdate(); // the handle where the player is
+        const int width = window->m_pProgressSlider->width();
+        QList<int> xs;
+        for (int i = 0; i + 1 < spans.size(); i += 2)
+            for (int x = qRound(width * spans[i]); x < qRound(width * spans[i + 1]); x += step)
+                xs << x;
+        xs << width - 1;
+        if (!real) {
+            // Each click far from the one before, so that a report left from
+            // that one cannot pass for this one's landing.
+            QList<int> mixed;
+            const int half = (xs.size() + 1) / 2;
+            for (int i = 0; i < half; ++i)
+                mixed << xs[i] << xs.mid(half + i, 1);
+            xs = mixed;
+        } else {
+            xs.removeLast(); // the real player need not report the very end
+        }
+        for (int x : xs) {
+            if (ended)
+                QVERIFY(endTheSegment(window));
+            QVERIFY2(clickPlaysFrom(window, x), qPrintable(QStringLiteral("a click at x = %1 of %2").arg(x).arg(width)));
+        }
     }
 
     void pauseAndResumeKeepThePlace_data() { bothPlayers(); }
