@@ -1,4 +1,5 @@
 #include "CustomMsgBox.h"
+#include "WindowPlacement.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -9,7 +10,7 @@ CustomMsgBox::CustomMsgBox(const QString& text, bool hideCancel, QWidget* parent
 {
     setWindowTitle(QStringLiteral("Kezora"));
     setWindowModality(Qt::ApplicationModal);
-    setWindowFlags(windowFlags() | Qt::FramelessWindowHint);
+    setWindowFlags(WindowPlacement::kModalWindow | Qt::FramelessWindowHint);
     setAttribute(Qt::WA_DeleteOnClose);
     setMinimumSize(360, 180);
     setMaximumSize(360, 180);

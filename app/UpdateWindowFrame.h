@@ -1,5 +1,6 @@
 #pragma once
 
+#include "WindowPlacement.h"
 #include <QString>
 #include <QWidget>
 
@@ -8,11 +9,12 @@
 inline void setUpUpdateWindowFrame(QWidget* window, const QString& objectName)
 {
     window->setWindowModality(Qt::ApplicationModal);
-    window->setWindowFlags(window->windowFlags() | Qt::FramelessWindowHint);
+    window->setWindowFlags(WindowPlacement::kModalWindow | Qt::FramelessWindowHint);
     window->setAutoFillBackground(true);
     window->setObjectName(objectName);
     window->setAttribute(Qt::WA_StyledBackground);
-    window->setStyleSheet(QStringLiteral("QWidget#%1{border:1px solid; border-radius:2px;border-color:rgba(151,151,151,0.5);"
-                                         "background-color:#FFFFFF;}")
-                              .arg(objectName));
+    window->setStyleSheet(
+        QStringLiteral("QWidget#%1{border:1px solid; border-radius:2px;border-color:rgba(151,151,151,0.5);"
+                       "background-color:#FFFFFF;}")
+            .arg(objectName));
 }

@@ -17,16 +17,17 @@ bool WindowDragger::eventFilter(QObject* watched, QEvent* event)
         auto* mouse = static_cast<QMouseEvent*>(event);
         if (mouse->button() == Qt::LeftButton) {
             m_bDragging = true;
-            m_lastPos = mouse->globalPos();
+            m_pressPos = mouse->globalPos();
+            m_windowPos = m_pWindow->pos();
         }
         break;
     }
     case QEvent::MouseMove: {
         auto* mouse = static_cast<QMouseEvent*>(event);
-        if (m_bDragging && (mouse->buttons() & Qt::LeftButton)) {
-            m_pWindow->move(m_pWindow->pos() + mouse->globalPos() - m_lastPos);
-            m_lastPos = mouse->globalPos();
-        }
+        // From where the press found the window: its place read back while
+        // the manager still works through earlier moves can lag behind.
+        if (m_bDragging && (mouse->buttons() & Qt::LeftButton))
+            m_pWindow->move(m_windowPos + mouse->globalPos() - m_pressPos);
         break;
     }
     case QEvent::MouseButtonRelease:

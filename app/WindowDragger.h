@@ -18,6 +18,7 @@ protected:
 
 private:
     QWidget* m_pWindow;
-    QPoint m_lastPos;
+    QPoint m_pressPos;
+    QPoint m_windowPos;
     bool m_bDragging = false;
 };

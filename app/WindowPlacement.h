@@ -9,7 +9,19 @@ class QWidget;
 // Where the program's own windows open. Without this, a window nobody moved
 // goes wherever the window manager puts it, or into the screen's corner when
 // there is none.
-namespace WindowPlacement {
+namespace WindowPlacement
+{
+
+// Window types for windows that belong to another. On Windows a top-level
+// window made with a parent is owned by it and stays above it; an X11 window
+// manager keeps a window above another only when it names it as the one it
+// belongs to (WM_TRANSIENT_FOR), which Qt does for dialog-like types alone.
+// A window made with another window as its parent: a tool window, kept above
+// that window and hidden and shown with it, with no taskbar entry.
+constexpr Qt::WindowType kOwnedWindow = Qt::Tool;
+// An application-modal box: named as belonging to the whole program, so the
+// manager keeps it above every window it blocks.
+constexpr Qt::WindowType kModalWindow = Qt::Dialog;
 
 // A window of size centred on owner (or on the screen when owner is not
 // valid), kept on that screen.

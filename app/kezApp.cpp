@@ -15,6 +15,7 @@
 #include "LivePlayback.h"
 #include "LoginWidget.h"
 #include "UpdateManager.h"
+#include "WindowPlaceKeeper.h"
 #include "WindowPlacement.h"
 
 using namespace ZEGO::EXPRESS;
@@ -58,6 +59,7 @@ kezApp::kezApp(int& argc, char** argv) : QApplication(argc, argv)
     // CJK font the deps script installs so Chinese texts render.
     QFont::insertSubstitution(QStringLiteral("Microsoft YaHei"), QStringLiteral("WenQuanYi Micro Hei"));
     installEventFilter(new WindowPlacement::NewWindowPlacer(this));
+    WindowPlaceKeeper::install(this);
 
     // Secrets come from the deployment file, never from the program's text.
     DeploySettings* deploy = DeploySettings::instance();

@@ -6,9 +6,11 @@
 #include "CustomMsgBox.h"
 #include "CustomTitleBar.h"
 
-namespace DarkWindowChrome {
+namespace DarkWindowChrome
+{
 
-namespace {
+namespace
+{
 
 // Drags the window by its 48 px title area; a maximized window first needs a
 // move of more than 5 px and then comes back to its normal size.
@@ -50,6 +52,7 @@ private:
         if (event->pos().y() < 48) {
             m_bDragging = true;
             m_dragStartPos = event->globalPos();
+            m_windowStartPos = m_pWindow->pos();
         }
     }
 
@@ -66,15 +69,18 @@ private:
             }
             m_pWindow->showNormal();
             m_pTitleBar->slot_btnMaxClick();
+            m_windowStartPos = m_pWindow->pos();
         }
-        m_pWindow->move(m_pWindow->pos() + (now - m_dragStartPos));
-        m_dragStartPos = now;
+        // From where the drag found the window: its place read back while the
+        // window manager still works through earlier moves can lag behind.
+        m_pWindow->move(m_windowStartPos + (now - m_dragStartPos));
         return true;
     }
 
     QWidget* m_pWindow;
     CustomTitleBar* m_pTitleBar;
     QPoint m_dragStartPos;
+    QPoint m_windowStartPos;
     bool m_bDragging = false;
 };
 

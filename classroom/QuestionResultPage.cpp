@@ -7,10 +7,11 @@
 
 #include "LiveSpace.h"
 #include "kezApp.h"
+#include "WindowPlacement.h"
 
 QuestionResultPage::QuestionResultPage(QuestionResultPage::ResultType type, QWidget* parent) : QWidget(parent)
 {
-    setWindowFlags(Qt::Window | Qt::FramelessWindowHint);
+    setWindowFlags(WindowPlacement::kOwnedWindow | Qt::FramelessWindowHint);
     setAttribute(Qt::WA_TranslucentBackground);
     setAttribute(Qt::WA_DeleteOnClose);
     setFixedSize(540, 200);

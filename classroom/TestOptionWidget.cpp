@@ -15,6 +15,7 @@
 #include "LiveSpace.h"
 #include "kezApp.h"
 #include "WindowDragger.h"
+#include "WindowPlacement.h"
 
 namespace {
 
@@ -125,7 +126,7 @@ void TestOptionWidget::Form::setupUi(QWidget* form)
 
 TestOptionWidget::TestOptionWidget(QWidget* parent) : QWidget(parent)
 {
-    setWindowFlags(Qt::Window | Qt::FramelessWindowHint);
+    setWindowFlags(WindowPlacement::kOwnedWindow | Qt::FramelessWindowHint);
     new WindowDragger(this);
     setAutoFillBackground(true);
     setAttribute(Qt::WA_StyledBackground);

@@ -10,6 +10,7 @@
 #include "ZegoExpressSDK.h"
 #include "kezApp.h"
 #include "LobbyLook.h"
+#include "WindowPlacement.h"
 
 namespace DeviceCheckParts {
 
@@ -183,7 +184,7 @@ void setUpWindow(QWidget* window, const char* objectName, int height)
     window->setObjectName(QString::fromLatin1(objectName));
     window->setAttribute(Qt::WA_DeleteOnClose);
     window->setAttribute(Qt::WA_StyledBackground, true);
-    window->setWindowFlags(Qt::FramelessWindowHint | Qt::Window);
+    window->setWindowFlags(WindowPlacement::kModalWindow | Qt::FramelessWindowHint);
     window->setWindowModality(Qt::ApplicationModal);
     window->setWindowTitle(QStringLiteral("Kezora"));
     window->setFixedSize(614, height);

@@ -9,6 +9,7 @@
 #include <QVBoxLayout>
 
 #include "LobbyLook.h"
+#include "WindowPlacement.h"
 
 namespace {
 
@@ -30,7 +31,7 @@ LessonCreativityWidget::LessonCreativityWidget(QWidget* parent) : QWidget(parent
     setWindowTitle(QStringLiteral("Form"));
     setFixedSize(900, 683);
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
-    setWindowFlags(windowFlags() | Qt::FramelessWindowHint);
+    setWindowFlags(WindowPlacement::kModalWindow | Qt::FramelessWindowHint);
     setWindowModality(Qt::ApplicationModal);
     setAttribute(Qt::WA_DeleteOnClose);
     setAttribute(Qt::WA_StyledBackground);

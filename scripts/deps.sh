@@ -10,7 +10,7 @@ PACKAGES=(
   libqt5svg5-dev qt5-image-formats-plugins
   gstreamer1.0-tools gstreamer1.0-plugins-good gstreamer1.0-plugins-base
   gstreamer1.0-libav
-  xvfb xauth x11-utils imagemagick
+  xvfb xauth x11-utils imagemagick openbox libxtst-dev libxcb1-dev
   fonts-wqy-microhei
   python3 python3-aiohttp
   libbenchmark-dev curl libx11-dev qtbase5-private-dev

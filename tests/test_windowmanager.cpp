@@ -1,0 +1,380 @@
+// The client's windows under a real window manager (openbox) on a virtual
+// display of the test's own: windows made with a parent window, and modal
+// boxes, stay above the windows they belong to; every window is where the
+// manager shows it from its first show on. Stacking and places are read from
+// the display, and every press goes through it, as a real mouse's would.
+
+#include <QAbstractNativeEventFilter>
+#include <QApplication>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QPushButton>
+#include <QTimer>
+#include <QtTest>
+
+#include <qpa/qplatformnativeinterface.h>
+#include <xcb/xcb.h>
+
+#include <cstdlib>
+#include <memory>
+
+#include "AvKitFixture.h"
+#include "ClassroomService.h"
+#include "CourseListWidget.h"
+#include "CustomMsgBox.h"
+#include "CustomTitleBar.h"
+#include "DeviceCheck.h"
+#include "EmojiWidget.h"
+#include "LiveFrameView.h"
+#include "LivePlayback.h"
+#include "LiveSpace.h"
+#include "LiveSpaceMessageArea.h"
+#include "LoginWidget.h"
+#include "QuestionResultPage.h"
+#include "TestMain.h"
+#include "TestOptionWidget.h"
+#include "TestQuestionManager.h"
+#include "ZegoKitControl.h"
+#include "test_windowmanager/WmDisplay.h"
+
+using namespace ZEGO::EXPRESS;
+
+namespace
+{
+
+WmDisplay* s_display = nullptr;
+
+QString question(const QString& index)
+{
+    const QJsonObject object{{QStringLiteral("index"), index},
+                             {QStringLiteral("isSignalSelect"), true},
+                             {QStringLiteral("selectNum"), 3},
+                             {QStringLiteral("answerArr"), QJsonArray{QStringLiteral("B")}}};
+    return QStringLiteral("#*#*st") + QString::fromUtf8(QJsonDocument(object).toJson(QJsonDocument::Compact));
+}
+
+// Counts the mouse-button releases the program receives from the display,
+// blocked windows' included, which Qt drops before any event filter. Qt
+// takes the mouse through the X input extension when the server has it.
+class ReleaseCounter : public QAbstractNativeEventFilter
+{
+public:
+    ReleaseCounter()
+    {
+        auto* connection = static_cast<xcb_connection_t*>(
+            QGuiApplication::platformNativeInterface()->nativeResourceForIntegration("connection"));
+        const char name[] = "XInputExtension";
+        std::unique_ptr<xcb_query_extension_reply_t, decltype(&std::free)> reply(
+            xcb_query_extension_reply(connection, xcb_query_extension(connection, sizeof name - 1, name), nullptr),
+            &std::free);
+        if (reply && reply->present)
+            m_nInputOpcode = reply->major_opcode;
+    }
+
+    bool nativeEventFilter(const QByteArray& eventType, void* message, long* /*result*/) override
+    {
+        if (eventType != "xcb_generic_event_t")
+            return false;
+        const auto* event = static_cast<const xcb_generic_event_t*>(message);
+        const int type = event->response_type & 0x7f;
+        if (type == XCB_BUTTON_RELEASE) {
+            ++releases;
+        } else if (type == XCB_GE_GENERIC) {
+            const auto* generic = reinterpret_cast<const xcb_ge_generic_event_t*>(event);
+            constexpr int kInputButtonRelease = 5;
+            if (m_nInputOpcode >= 0 && generic->extension == m_nInputOpcode &&
+                generic->event_type == kInputButtonRelease)
+                ++releases;
+        }
+        return false;
+    }
+    int releases = 0;
+
+private:
+    int m_nInputOpcode = -1;
+};
+
+enum class Owned { PanelAfterClick, PanelAfterMinimise, PanelShownWhileMinimised, ResultAfterSubmit, Emoji, CloseBox };
+enum class Dragged { Live, Playback, Login, CourseList, DeviceCheck };
+
+} // namespace
+
+Q_DECLARE_METATYPE(Owned)
+Q_DECLARE_METATYPE(Dragged)
+
+class TestWindowManager : public QObject
+{
+    Q_OBJECT
+
+private:
+    ClassroomService m_service;
+    std::unique_ptr<ReleaseCounter> m_pReleases;
+    QList<QPointer<QWidget>> m_windows; // closed after each test
+
+    WmDisplay& display() { return *s_display; }
+
+    // Where a point of a widget is on the screen: from its window's place as
+    // the display has it, not from Qt's idea of it.
+    QPoint onScreen(QWidget* widget, const QPoint& local)
+    {
+        return display().place(widget->window()->winId()) + widget->mapTo(widget->window(), local);
+    }
+    QPoint centreOnScreen(QWidget* widget) { return onScreen(widget, widget->rect().center()); }
+
+    // Lets the program and the manager handle what each has been sent,
+    // twice over: the program's answers to the manager and the manager's to
+    // the program.
+    bool settle()
+    {
+        for (int round = 0; round < 2; ++round) {
+            QCoreApplication::processEvents();
+            QCoreApplication::sendPostedEvents();
+            if (!display().syncWithManager())
+                return false;
+            QCoreApplication::processEvents();
+        }
+        return true;
+    }
+
+    // A click through the display, handled by the manager and the program.
+    bool click(const QPoint& at)
+    {
+        const int before = m_pReleases->releases;
+        display().click(at);
+        return QTest::qWaitFor([&] { return m_pReleases->releases > before; }, 10000) && settle();
+    }
+
+    bool drag(const QPoint& from, const QPoint& by)
+    {
+        const int before = m_pReleases->releases;
+        display().press(from);
+        for (int step = 1; step <= 4; ++step) {
+            display().moveTo(from + by * step / 4);
+            QCoreApplication::processEvents();
+        }
+        display().release(from + by);
+        return QTest::qWaitFor([&] { return m_pReleases->releases > before; }, 10000) && settle();
+    }
+
+    bool shown(QWidget* window)
+    {
+        return window &&
+               QTest::qWaitFor([&] { return window->isVisible() && display().viewable(window->winId()); }, 10000) &&
+               settle();
+    }
+
+    // Opens the live lesson as the program does from the lesson list.
+    LiveSpace* openLive()
+    {
+        kezApp* app = kezApp::self();
+        app->openLiveSpace(QStringLiteral("4003"), QStringLiteral("函数"), QStringLiteral("Python 入门"),
+                           QStringLiteral("1001"), 0, false);
+        LiveSpace* live = app->m_pLiveSpace;
+        m_windows << live;
+        return shown(live) ? live : nullptr;
+    }
+
+    // The teacher pushes a question; the answer panel it opens.
+    TestOptionWidget* pushQuestion(LiveSpace* live, const QString& index)
+    {
+        live->m_pMessageArea->customMsgProc(question(index));
+        TestQuestionManager* quiz = kezApp::self()->m_pTestQuestionManager;
+        TestOptionWidget* panel = quiz ? quiz->m_pTestOptionWidget.data() : nullptr;
+        return panel && shown(panel) ? panel : nullptr;
+    }
+
+    bool minimise(LiveSpace* live)
+    {
+        return click(centreOnScreen(live->m_pTitleBar->minButton())) &&
+               QTest::qWaitFor([&] { return display().iconic(live->winId()); }, 10000) && settle();
+    }
+
+    QuestionResultPage* resultPage()
+    {
+        for (QWidget* widget : QApplication::topLevelWidgets()) {
+            if (auto* page = qobject_cast<QuestionResultPage*>(widget); page && page->isVisible())
+                return page;
+        }
+        return nullptr;
+    }
+
+private slots:
+    void initTestCase()
+    {
+        QVERIFY(!m_service.startSignedIn().isEmpty());
+        QVERIFY(AvKitFixture::startEngine());
+        ZegoKitControl::setFrameRate(0);
+        ZegoKitControl::setScriptedMediaPlayer(true);
+        kezApp* app = kezApp::self();
+        app->m_strStudentId = QStringLiteral("5201");
+        app->m_strLecturerId = QStringLiteral("7001");
+        app->m_strHeadTeacherId = QStringLiteral("7002");
+        app->m_httpBase.timeoutTimer()->stop();
+        m_pReleases = std::make_unique<ReleaseCounter>();
+        QCoreApplication::instance()->installNativeEventFilter(m_pReleases.get());
+    }
+
+    void cleanup()
+    {
+        for (const QPointer<QWidget>& window : m_windows)
+            delete window.data();
+        m_windows.clear();
+        QTRY_VERIFY(!resultPage());
+        QVERIFY(settle());
+    }
+
+    void ownedWindowStaysAboveItsOwner_data()
+    {
+        QTest::addColumn<Owned>("owned");
+        QTest::newRow("answer panel, click on the live picture") << Owned::PanelAfterClick;
+        QTest::newRow("answer panel, live window minimised and restored") << Owned::PanelAfterMinimise;
+        QTest::newRow("answer panel shown while the live window is minimised") << Owned::PanelShownWhileMinimised;
+        QTest::newRow("result picture after a submit, click on the live picture") << Owned::ResultAfterSubmit;
+        QTest::newRow("emoji picker, click on the live window") << Owned::Emoji;
+        QTest::newRow("close box, click on the live picture") << Owned::CloseBox;
+    }
+
+    void ownedWindowStaysAboveItsOwner()
+    {
+        QFETCH(Owned, owned);
+        LiveSpace* live = openLive();
+        QVERIFY(live);
+        const QPoint picture = centreOnScreen(live->m_teachAreaView);
+        QWidget* upper = nullptr;
+        switch (owned) {
+        case Owned::PanelAfterClick:
+            QVERIFY(upper = pushQuestion(live, QStringLiteral("q1")));
+            QVERIFY(click(picture));
+            break;
+        case Owned::PanelAfterMinimise:
+            QVERIFY(upper = pushQuestion(live, QStringLiteral("q2")));
+            QVERIFY(minimise(live));
+            display().activate(live->winId()); // as the taskbar brings it back
+            QVERIFY(shown(live));
+            break;
+        case Owned::PanelShownWhileMinimised:
+            QVERIFY(minimise(live));
+            // The question brings the window back by itself.
+            live->m_pMessageArea->customMsgProc(question(QStringLiteral("q3")));
+            QVERIFY(shown(live));
+            upper = kezApp::self()->m_pTestQuestionManager->m_pTestOptionWidget;
+            QVERIFY(shown(upper));
+            break;
+        case Owned::ResultAfterSubmit: {
+            TestOptionWidget* panel = pushQuestion(live, QStringLiteral("q4"));
+            QVERIFY(panel);
+            QVERIFY(click(centreOnScreen(panel->m_pForm->page1_b)));
+            QVERIFY(click(centreOnScreen(panel->m_pForm->pushbutton_submit)));
+            QTRY_VERIFY_WITH_TIMEOUT(resultPage(), 10000);
+            QuestionResultPage* page = resultPage();
+            page->m_pCloseTimer->stop(); // it stays for the check, however slow the machine
+            QVERIFY(shown(page));
+            upper = page;
+            QVERIFY(click(picture));
+            break;
+        }
+        case Owned::Emoji:
+            // Opened after a click on the live window, which takes the
+            // activation first.
+            QVERIFY(click(picture));
+            QVERIFY(click(centreOnScreen(live->m_pMessageArea->m_pBtnEmoji)));
+            QVERIFY(shown(upper = live->m_pEmojiWidget));
+            break;
+        case Owned::CloseBox:
+            QVERIFY(click(centreOnScreen(live->m_pTitleBar->closeButton())));
+            QVERIFY(shown(upper = live->m_pCloseMsgBox));
+            QVERIFY(click(picture));
+            break;
+        }
+        QVERIFY(display().viewable(live->winId()));
+        QVERIFY2(display().viewable(upper->winId()), "the window was hidden");
+        QVERIFY2(display().stackedAbove(upper->winId(), live->winId()), "the window went under the live window");
+        if (owned == Owned::CloseBox) // still the one window that takes the keys
+            QCOMPARE(QApplication::activeModalWidget(), upper);
+        if (owned == Owned::Emoji) {
+            // Another click on the live window closes the picker, as it loses
+            // the focus; it is never left open under the window.
+            QVERIFY(click(picture));
+            QVERIFY(!upper->isVisible());
+            QVERIFY(!display().viewable(upper->winId()));
+        }
+    }
+
+    // The first drag of a window's title bar moves it by the drag, from
+    // where the manager put it.
+    void firstDragMovesByTheDrag_data()
+    {
+        QTest::addColumn<Dragged>("dragged");
+        QTest::newRow("live window") << Dragged::Live;
+        QTest::newRow("playback window") << Dragged::Playback;
+        QTest::newRow("login window") << Dragged::Login;
+        QTest::newRow("course window") << Dragged::CourseList;
+        QTest::newRow("device check") << Dragged::DeviceCheck;
+    }
+
+    void firstDragMovesByTheDrag()
+    {
+        QFETCH(Dragged, dragged);
+        kezApp* app = kezApp::self();
+        QWidget* window = nullptr;
+        switch (dragged) {
+        case Dragged::Live:
+            window = openLive();
+            break;
+        case Dragged::Playback:
+            app->openLivePlayback(QStringLiteral("4001"), QStringLiteral("1001"),
+                                  QStringLiteral("[\"http://127.0.0.1/media/seg-1.webm\"]"),
+                                  QStringLiteral("变量与类型"), QStringLiteral("Python 入门"));
+            window = app->m_pLivePlayback;
+            break;
+        case Dragged::Login:
+            app->showLoginWindow();
+            window = app->m_pLoginWidget;
+            break;
+        case Dragged::CourseList: {
+            auto* list = new CourseListWidget(nullptr);
+            app->m_pCourseListWidget = list;
+            list->show();
+            window = list;
+            break;
+        }
+        case Dragged::DeviceCheck:
+            app->openDeviceCheck();
+            window = app->m_pDeviceCheck;
+            break;
+        }
+        m_windows << window;
+        QVERIFY(shown(window));
+        const QPoint before = display().place(window->winId());
+        // On the title bar, left of the middle, where no button is.
+        const QPoint grip = before + QPoint(window->width() / 2 - 60, 12);
+        QVERIFY(drag(grip, QPoint(10, 6)));
+        QCOMPARE(display().place(window->winId()), before + QPoint(10, 6));
+    }
+
+    // The answer panel opens in the live window's bottom-right corner, 5 px
+    // in from both sides, measured from where the manager shows the window.
+    void answerPanelOpensInTheLiveWindowsCorner()
+    {
+        LiveSpace* live = openLive();
+        QVERIFY(live);
+        TestOptionWidget* panel = pushQuestion(live, QStringLiteral("q5"));
+        QVERIFY(panel);
+        const QPoint corner = display().place(live->winId()) + QPoint(live->width(), live->height());
+        QCOMPARE(display().place(panel->winId()), corner - QPoint(panel->width() + 5, panel->height() + 5));
+    }
+};
+
+int main(int argc, char* argv[])
+{
+    WmDisplay wm;
+    if (!wm.start()) {
+        fprintf(stderr, "%s\n", qPrintable(wm.error()));
+        return 1;
+    }
+    s_display = &wm;
+    return runTestWithApp<TestWindowManager>(argc, argv, __FILE__);
+}
+
+#include "test_windowmanager.moc"
