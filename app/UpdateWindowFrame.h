@@ -1,8 +1,9 @@
 #pragma once
 
-#include "WindowPlacement.h"
 #include <QString>
 #include <QWidget>
+
+#include "WindowPlacement.h"
 
 // The frame both update windows share: modal, frameless, white with a thin
 // grey border drawn by the style sheet on the named window.
