@@ -322,8 +322,6 @@ void SignInTest::unansweredStepEndsAsNetworkFailure_data()
 {
     QTest::addColumn<QString>("path");
     QTest::addColumn<QString>("method");
-    // The step's place in the chain: replies up to and including it.
-    QTest::addColumn<int>("replies");
     QTest::addColumn<bool>("late");
 
     const struct
@@ -331,15 +329,14 @@ void SignInTest::unansweredStepEndsAsNetworkFailure_data()
         const char* name;
         QString path;
         const char* method;
-        int replies;
     } steps[] = {
-        {"captcha rule", kCaptchaPath, "POST", 1}, {"SMS code", kSendCodePath, "POST", 2},
-        {"phone login", kLoginPath, "POST", 1},    {"login callback", kCallbackPath, "POST", 2},
-        {"role look-up", kRolePath, "GET", 3},
+        {"captcha rule", kCaptchaPath, "POST"}, {"SMS code", kSendCodePath, "POST"},
+        {"phone login", kLoginPath, "POST"},    {"login callback", kCallbackPath, "POST"},
+        {"role look-up", kRolePath, "GET"},
     };
     for (const auto& step : steps) {
-        QTest::addRow("%s hangs", step.name) << step.path << step.method << step.replies << false;
-        QTest::addRow("%s answers late", step.name) << step.path << step.method << step.replies << true;
+        QTest::addRow("%s hangs", step.name) << step.path << step.method << false;
+        QTest::addRow("%s answers late", step.name) << step.path << step.method << true;
     }
 }
 
@@ -347,7 +344,6 @@ void SignInTest::unansweredStepEndsAsNetworkFailure()
 {
     QFETCH(QString, path);
     QFETCH(QString, method);
-    QFETCH(int, replies);
     QFETCH(bool, late);
 
     const bool codeStep = path == kCaptchaPath || path == kSendCodePath;
@@ -362,9 +358,10 @@ void SignInTest::unansweredStepEndsAsNetworkFailure()
     m_pLogin->phoneEdit()->setText(kPhone);
     m_pLogin->codeEdit()->setText(QStringLiteral("123456"));
     QPushButton* button = m_pLogin->loginButton();
-    QVERIFY(run([this, codeStep, button] {
-        QTest::mouseClick(codeStep ? m_pLogin->sendCodeButton() : button, Qt::LeftButton);
-    }, replies));
+    QTest::mouseClick(codeStep ? m_pLogin->sendCodeButton() : button, Qt::LeftButton);
+    QTRY_VERIFY_WITH_TIMEOUT(!m_pLogin->tipText().isEmpty(), 10000);
+    // The chain got as far as the step.
+    QCOMPARE(requests(path).size(), 1);
 
     const auto endedAsNetworkFailure = [&] {
         QCOMPARE(m_pLogin->tipText(), QStringLiteral("网络异常，请检查网络"));
