@@ -46,6 +46,8 @@ struct LessonRowInfo
     QString videoCamUrl;
     QString videoTeacherUrl;
     QString mixUrl;
+    // The package whose lesson list held this row; what the row's clicks report.
+    QString packageId;
 };
 
 struct LessonCardInfo

@@ -125,6 +125,14 @@ private:
     // Lesson-entry replies whose request named another lesson than the one
     // being entered now (a quicker second entry overtook them).
     bool isStaleEntryReply() const;
+    // A list reply whose request named another package or filter (key) than
+    // the latest request of that list, whose answer the view waits for.
+    bool isStaleListReply(const QString& key, const QString& latest) const;
+    QString handledQueryValue(const QString& key) const;
+
+    // What the latest lesson-list and package-list requests asked for.
+    QString m_strLessonListPackageId;
+    QString m_strPackageListStatus;
 
     // URL of the reply being handled, for handlers that must know their request.
     QString m_strHandledUrl;

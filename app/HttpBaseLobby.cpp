@@ -2,6 +2,8 @@
 #include "HttpBase.h"
 
 #include <QDebug>
+#include <QUrl>
+#include <QUrlQuery>
 
 #include "CourseListWidget.h"
 #include "CourseRecords.h"
@@ -43,6 +45,7 @@ void HttpBase::getClassCourseAll(QString status)
                         + httpQueryPair(QStringLiteral("roleId"), QString::number(m_nRoleId)) + QLatin1Char('&')
                         + httpQueryPair(QStringLiteral("roleName"), m_strRoleName);
     qDebug() << "getClassCourseAll:" << url;
+    m_strPackageListStatus = status;
     sendGetRequest(lessonRequest(url));
 }
 
@@ -52,6 +55,7 @@ void HttpBase::getClassCourseAll_Info(QString packageId)
                         + httpQueryPair(QStringLiteral("role"), m_strRoleName) + QLatin1Char('&')
                         + httpQueryPair(QStringLiteral("roleId"), QString::number(m_nRoleId));
     qDebug() << "getClassCourseAll_Info:" << url;
+    m_strLessonListPackageId = packageId;
     sendGetRequest(lessonRequest(url));
 }
 
@@ -70,8 +74,25 @@ void HttpBase::getLessonCreativity_info(QString creativityId)
     sendGetRequest(lessonRequest(url));
 }
 
+QString HttpBase::handledQueryValue(const QString& key) const
+{
+    return QUrlQuery(QUrl(m_strHandledUrl)).queryItemValue(key, QUrl::FullyDecoded);
+}
+
+bool HttpBase::isStaleListReply(const QString& key, const QString& latest) const
+{
+    const QString asked = handledQueryValue(key);
+    if (m_strHandledUrl.isEmpty() || asked == latest)
+        return false;
+    qDebug() << "HttpBase: list reply for" << key << asked << "dropped; showing" << latest;
+    return true;
+}
+
 void HttpBase::getClassCourseAllReply(QNetworkReply::NetworkError error, const QByteArray& body)
 {
+    // Another filter's packages must not fill the list under this one.
+    if (isStaleListReply(QStringLiteral("number"), m_strPackageListStatus))
+        return;
     QVariantMap map;
     if (!readGoodReply(error, body, QStringLiteral("获取课程列表失败"), QStringLiteral("获取课包失败"), map))
         return;
@@ -83,14 +104,19 @@ void HttpBase::getClassCourseAllReply(QNetworkReply::NetworkError error, const Q
 
 void HttpBase::getClassCourseAll_InfoReply(QNetworkReply::NetworkError error, const QByteArray& body)
 {
+    // Another package's lessons must not fill the table under this one's header.
+    if (isStaleListReply(QStringLiteral("id"), m_strLessonListPackageId))
+        return;
     QVariantMap map;
     if (!readGoodReply(error, body, QStringLiteral("获取课程列表失败"), QStringLiteral("获取当前课包下课节失败"), map))
         return;
     g_listLessonToLearn.clear();
     g_listLessonLearned.clear();
+    const QString packageId = handledQueryValue(QStringLiteral("id"));
     const QVariantList data = map.value(QStringLiteral("data")).toList();
     for (int i = 0; i < data.size(); ++i) {
-        const LessonRowInfo row = lessonRowFromJson(data.at(i), i);
+        LessonRowInfo row = lessonRowFromJson(data.at(i), i);
+        row.packageId = packageId;
         if (data.at(i).toMap().value(QStringLiteral("arrive")).toInt() == 1)
             g_listLessonLearned.append(row);
         else

@@ -4,6 +4,7 @@
 #include <QDebug>
 #include <QMetaEnum>
 #include <QNetworkAccessManager>
+#include <QTimer>
 #include <QUrl>
 
 #include "CourseListWidget.h"
@@ -146,7 +147,21 @@ void LoginHttpBase::sendJsonPost(const char* label, const QString& url, const QV
         httpSetLessonHeaders(request, m_strAuthorization);
     }
     qDebug() << label << url << "param:" << loggableBody(body);
-    m_pNetworkManager->post(request, serializeJson(body));
+    const QByteArray data = serializeJson(body);
+    sendStep(request, &data);
+}
+
+void LoginHttpBase::sendStep(const QNetworkRequest& request, const QByteArray* body)
+{
+    QNetworkReply* reply = body ? m_pNetworkManager->post(request, *body) : m_pNetworkManager->get(request);
+    auto* timer = new QTimer(reply);
+    timer->setSingleShot(true);
+    connect(reply, &QNetworkReply::finished, timer, &QTimer::stop);
+    connect(timer, &QTimer::timeout, reply, [reply] {
+        qDebug() << "LoginHttpBase: no answer in time, url:" << reply->url().toString();
+        reply->abort();
+    });
+    timer->start(m_nStepTimeoutMs);
 }
 
 void LoginHttpBase::getLoginCaptcha(const QString& phone)
@@ -193,7 +208,7 @@ void LoginHttpBase::getUserRole()
     QNetworkRequest request(QUrl(url, QUrl::TolerantMode));
     httpSetLessonHeaders(request, m_strAuthorization);
     qDebug() << "getUserRole url:" << url;
-    m_pNetworkManager->get(request);
+    sendStep(request, nullptr);
 }
 
 void LoginHttpBase::slot_serviceReplyFinish(QNetworkReply* reply)

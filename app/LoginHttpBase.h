@@ -7,6 +7,7 @@
 #include <QString>
 
 class QNetworkAccessManager;
+class QNetworkRequest;
 
 // Endpoint settings of the sign-in, chosen by LoginHttpBase::switchEnvironment.
 extern QString g_strLoginAccountHost;
@@ -23,6 +24,10 @@ class LoginHttpBase : public QObject
 {
     Q_OBJECT
 public:
+    // How long a step of the sign-in may go unanswered before it ends as a
+    // network failure.
+    static constexpr int kStepTimeoutMs = 30000;
+
     explicit LoginHttpBase(QObject* parent = nullptr);
     ~LoginHttpBase() override;
 
@@ -35,6 +40,9 @@ public:
     void handleErrorReplyData(int status, QString url, QByteArray body);
 
     QNetworkAccessManager* networkManager() const { return m_pNetworkManager; }
+    // Applies to the requests sent afterwards; tests shorten it.
+    void setStepTimeout(int msec) { m_nStepTimeoutMs = msec; }
+    int stepTimeout() const { return m_nStepTimeoutMs; }
     const QMap<QString, QString>& errorCodes() const { return m_mapErrorCode; }
 
     QString m_strPhone;
@@ -73,7 +81,11 @@ private:
     void endLoginUnread();
     void sendJsonPost(const char* label, const QString& url, const QVariant& body, bool withTicket,
                       bool withAuthorization);
+    // Every step goes out here: one that gets no answer in time is aborted,
+    // so it finishes as a failed reply and a late answer never arrives.
+    void sendStep(const QNetworkRequest& request, const QByteArray* body);
 
     QNetworkAccessManager* m_pNetworkManager = nullptr;
     QMap<QString, QString> m_mapErrorCode;
+    int m_nStepTimeoutMs = kStepTimeoutMs;
 };

@@ -5,7 +5,6 @@
 #include <QTimer>
 
 #include "CourseListAllClassInfo.h"
-#include "CourseListRightWidget.h"
 #include "CourseListWidget.h"
 #include "LobbyLook.h"
 #include "kezApp.h"
@@ -78,8 +77,7 @@ void CustomTableButton::markPreviewDone()
     kezApp* app = kezApp::self();
     CourseListWidget* window = app->m_pCourseListWidget;
     QTimer::singleShot(3000, this, [this] { m_pBtn->setText(QStringLiteral("已完成")); });
-    const QString packageId = window ? window->m_pAllCourseListWidget->m_strPackageId : QString();
-    app->m_httpBase.postCoursePreviewInfo(packageId, m_rowInfo.id);
+    app->m_httpBase.postCoursePreviewInfo(m_rowInfo.packageId, m_rowInfo.id);
     const bool learned = window && window->m_pCourseListAllClassInfo->m_bStudiedTab;
     QList<LessonRowInfo>& records = learned ? g_listLessonLearned : g_listLessonToLearn;
     for (LessonRowInfo& record : records) {

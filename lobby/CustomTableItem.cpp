@@ -3,8 +3,6 @@
 #include <QHBoxLayout>
 #include <QPushButton>
 
-#include "CourseListRightWidget.h"
-#include "CourseListWidget.h"
 #include "LobbyLook.h"
 #include "ToastWidget.h"
 #include "kezApp.h"
@@ -51,21 +49,16 @@ CustomTableItem::CustomTableItem(const QString& packageName, const LessonRowInfo
 
 CustomTableItem::~CustomTableItem() = default;
 
-QString CustomTableItem::packageId() const
-{
-    const CourseListWidget* window = kezApp::self()->m_pCourseListWidget;
-    return window ? window->m_pAllCourseListWidget->m_strPackageId : QString();
-}
-
 void CustomTableItem::slot_playbackClick()
 {
-    kezApp::self()->openLivePlayback(m_rowInfo.id, packageId(), m_rowInfo.mixUrl, m_rowInfo.name, m_strPackageName);
+    kezApp::self()->openLivePlayback(m_rowInfo.id, m_rowInfo.packageId, m_rowInfo.mixUrl, m_rowInfo.name,
+                                     m_strPackageName);
 }
 
 void CustomTableItem::slot_joinRoomClick()
 {
-    kezApp::self()->openLiveSpace(m_rowInfo.id, m_rowInfo.name, m_strPackageName, packageId(), m_rowInfo.lessonTool,
-                                  true);
+    kezApp::self()->openLiveSpace(m_rowInfo.id, m_rowInfo.name, m_strPackageName, m_rowInfo.packageId,
+                                  m_rowInfo.lessonTool, true);
 }
 
 void CustomTableItem::slot_waitLiveClick()

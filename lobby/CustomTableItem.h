@@ -25,7 +25,5 @@ public slots:
     void slot_waitLiveClick();
 
 private:
-    QString packageId() const;
-
     QPushButton* m_pStateBtn = nullptr;
 };

@@ -332,7 +332,7 @@ void LoginWidget::slot_loginClick()
     if (!m_pLoginTimer->isActive()) {
         m_pLoginTimer->start();
         m_pBtnLogin->setEnabled(false);
-        m_pBtnLogin->setText(QStringLiteral("登录中   "));
+        setLoginButtonText(QStringLiteral("登录中   "));
         m_nLoginStep = 0;
     }
 
@@ -346,7 +346,7 @@ void LoginWidget::slot_loginClick()
 void LoginWidget::onLoginAnimationTick()
 {
     static const char* const texts[] = {"登录中.  ", "登录中.. ", "登录中..."};
-    m_pBtnLogin->setText(QString::fromUtf8(texts[m_nLoginStep % 3]));
+    setLoginButtonText(QString::fromUtf8(texts[m_nLoginStep % 3]));
     ++m_nLoginStep;
 }
 
@@ -355,8 +355,16 @@ void LoginWidget::setLoginStatus(int code)
     qDebug() << Q_FUNC_INFO << code;
     if (m_pLoginTimer && m_pLoginTimer->isActive())
         m_pLoginTimer->stop();
-    m_pBtnLogin->setText(QStringLiteral("登录"));
+    setLoginButtonText(QStringLiteral("登录"));
     m_pBtnLogin->setEnabled(true);
+}
+
+void LoginWidget::setLoginButtonText(const QString& text)
+{
+    // QAbstractButton::setText replaces the shortcut with the new text's
+    // mnemonic (none here): Return must stay the button's key.
+    m_pBtnLogin->setText(text);
+    m_pBtnLogin->setShortcut(QKeySequence(Qt::Key_Return));
 }
 
 void LoginWidget::setTipText(const QString& text)

@@ -51,6 +51,7 @@ private slots:
 
 private:
     void applyLoginButtonRule(bool agreed);
+    void setLoginButtonText(const QString& text);
 
     QLineEdit* m_pPhoneEdit = nullptr;
     QLabel* m_pTipLabel = nullptr;

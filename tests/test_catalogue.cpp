@@ -447,6 +447,102 @@ private slots:
         QCOMPARE(table->m_pNavLabel->text(), QStringLiteral("全部课程 / 已结课 / 课节列表页"));
     }
 
+    // Python's lessons are held back; the student leaves Python for Scratch
+    // before they come.
+    void lateLessonListOfThePackageLeftIsDropped()
+    {
+        openAllCourses();
+        CourseListRightWidget* all = m_pList->m_pAllCourseListWidget;
+        CourseListAllClassInfo* table = m_pList->m_pCourseListAllClassInfo;
+        ClassCourseWidget* python = rowsOf<ClassCourseWidget>(all).at(0);
+        ClassCourseWidget* scratch = rowsOf<ClassCourseWidget>(all).at(1);
+        QCOMPARE(scratch->m_strName, QStringLiteral("Scratch 创意编程"));
+        m_service.addFault({{"path", kLessonsPath}, {"delay_ms", 1500}, {"times", 1}});
+        watchReplies();
+        requestAndWait(
+            [this, python, scratch] {
+                QTest::mouseClick(python, Qt::LeftButton);
+                QTest::mouseClick(m_pList->m_pTitleBar->m_pReturnBtn, Qt::LeftButton);
+                QTest::mouseClick(scratch, Qt::LeftButton);
+            },
+            CourseListWidget::LessonTablePager);
+        // Python's answer has come and gone.
+        QTRY_VERIFY_WITH_TIMEOUT(answeredFor(kLessonsPath + QStringLiteral("?id=1001")), 10000);
+        QCoreApplication::processEvents();
+
+        QCOMPARE(table->m_pNameLabel->text(), QStringLiteral("Scratch 创意编程"));
+        QCOMPARE(table->m_pTableWidget->rowCount(), 1);
+        QCOMPARE(table->m_pTableWidget->item(0, 1)->text(), QStringLiteral("打地鼠"));
+        auto* preview = qobject_cast<CustomTableButton*>(table->m_pTableWidget->cellWidget(0, 3));
+        QCOMPARE(preview->m_pBtn->text(), QStringLiteral("去完成"));
+        QTest::mouseClick(preview->m_pBtn, Qt::LeftButton);
+        const QJsonObject report = m_service.waitForReport(QStringLiteral("/operation-admin/student-work/create"));
+        QCOMPARE(report.value(QStringLiteral("lessonInfoId")).toInt(), 4006);
+        QCOMPARE(report.value(QStringLiteral("lessonPackageId")).toInt(), 1002);
+
+        QTest::mouseClick(table->m_pTabLearned, Qt::LeftButton);
+        QCOMPARE(table->m_pTableWidget->item(0, 1)->text(), QStringLiteral("小猫走迷宫"));
+        auto* state = qobject_cast<CustomTableItem*>(table->m_pTableWidget->cellWidget(0, 6));
+        QTest::mouseClick(state->stateButton(), Qt::LeftButton);
+        QTRY_VERIFY_WITH_TIMEOUT(kezApp::self()->m_pLivePlayback, 5000);
+        QCOMPARE(kezApp::self()->m_strLessonInfoId, QStringLiteral("4005"));
+        QCOMPARE(kezApp::self()->m_strLessonPackageId, QStringLiteral("1002"));
+        QTest::mouseClick(table->m_pTabToLearn, Qt::LeftButton);
+    }
+
+    // Until Scratch's lessons come the table still shows Python's: a click
+    // there reports a Python lesson under Python.
+    void rowsLeftUntilTheNewListReportTheirOwnPackage()
+    {
+        openAllCourses();
+        CourseListRightWidget* all = m_pList->m_pAllCourseListWidget;
+        CourseListAllClassInfo* table = m_pList->m_pCourseListAllClassInfo;
+        ClassCourseWidget* python = rowsOf<ClassCourseWidget>(all).at(0);
+        ClassCourseWidget* scratch = rowsOf<ClassCourseWidget>(all).at(1);
+        requestAndWait([python] { QTest::mouseClick(python, Qt::LeftButton); }, CourseListWidget::LessonTablePager);
+        QTest::mouseClick(m_pList->m_pTitleBar->m_pReturnBtn, Qt::LeftButton);
+
+        m_service.addFault({{"path", kLessonsPath}, {"delay_ms", 1500}, {"times", 1}});
+        QSignalSpy shown(m_pList.data(), &CourseListWidget::signal_firstPageShown);
+        QTest::mouseClick(scratch, Qt::LeftButton);
+        QCOMPARE(table->m_pNameLabel->text(), QStringLiteral("Scratch 创意编程"));
+        QCOMPARE(table->m_pTableWidget->item(0, 1)->text(), QStringLiteral("条件与循环"));
+        auto* preview = qobject_cast<CustomTableButton*>(table->m_pTableWidget->cellWidget(0, 3));
+        QTest::mouseClick(preview->m_pBtn, Qt::LeftButton);
+        const QJsonObject report = m_service.waitForReport(QStringLiteral("/operation-admin/student-work/create"));
+        QCOMPARE(report.value(QStringLiteral("lessonInfoId")).toInt(), 4002);
+        QCOMPARE(report.value(QStringLiteral("lessonPackageId")).toInt(), 1001);
+
+        QTRY_VERIFY_WITH_TIMEOUT(!shown.isEmpty(), 10000);
+        QCOMPARE(table->m_pTableWidget->rowCount(), 1);
+        QCOMPARE(table->m_pTableWidget->item(0, 1)->text(), QStringLiteral("打地鼠"));
+    }
+
+    // The packages to learn are held back; the student picks "已结课" before
+    // they come.
+    void latePackageListOfTheFilterLeftIsDropped()
+    {
+        openAllCourses();
+        CourseListRightWidget* all = m_pList->m_pAllCourseListWidget;
+        m_service.addFault({{"path", kPackagesPath}, {"delay_ms", 1500}, {"times", 1}});
+        watchReplies();
+        requestAndWait(
+            [all] {
+                QTest::mouseClick(all->m_pBtnToLearn, Qt::LeftButton);
+                QTest::mouseClick(all->m_pBtnFinished, Qt::LeftButton);
+            },
+            CourseListWidget::AllCoursesPager);
+        QTRY_VERIFY_WITH_TIMEOUT(answeredFor(kPackagesPath + QStringLiteral("?number=4")), 10000);
+        QCoreApplication::processEvents();
+
+        const QList<ClassCourseWidget*> rows = rowsOf<ClassCourseWidget>(all);
+        QCOMPARE(rows.size(), 1);
+        QCOMPARE(rows.first()->m_strName, QStringLiteral("C++ 算法启蒙"));
+        QTest::mouseClick(rows.first(), Qt::LeftButton);
+        QCOMPARE(m_pList->m_pCourseListAllClassInfo->m_pNavLabel->text(),
+                 QStringLiteral("全部课程 / 已结课 / 课节列表页"));
+    }
+
     void lessonTablePagesEightRowsAndMarksThePreviewDone()
     {
         QJsonArray data;
@@ -765,6 +861,22 @@ private:
         QCOMPARE(shown.last().first().value<CourseListWidget::PagerKind>(), kind);
     }
 
+    // From now on, the URLs of the lesson client's finished replies.
+    void watchReplies()
+    {
+        m_listAnswered.clear();
+        connect(kezApp::self()->m_httpBase.networkManager(), &QNetworkAccessManager::finished, m_pList.data(),
+                [this](QNetworkReply* reply) { m_listAnswered << reply->url().toString(); });
+    }
+
+    bool answeredFor(const QString& pathAndQuery) const
+    {
+        for (const QString& url : m_listAnswered)
+            if (url.contains(pathAndQuery))
+                return true;
+        return false;
+    }
+
     void openAllCourses()
     {
         CourseListLeftWidget* nav = m_pList->m_pCourseListLeftWidget;
@@ -775,6 +887,7 @@ private:
     ClassroomService m_service;
     UrlCatcher m_browser;
     QPointer<CourseListWidget> m_pList;
+    QStringList m_listAnswered;
 };
 
 KEZ_TEST_MAIN_WITH_APP(TestCatalogue)

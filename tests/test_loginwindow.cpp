@@ -83,6 +83,8 @@ private slots:
     void loginClickTips();
     void loginAnimationUntilStatus();
     void returnKeyIsTheLoginShortcut();
+    void returnKeySendsEveryAttempt_data();
+    void returnKeySendsEveryAttempt();
     void setLoginStatusWithoutAnimation();
     void smsCodeIsNeverStored();
     void rememberedPhoneFillsTheField_data();
@@ -130,6 +132,7 @@ void LoginWindowTest::cleanup()
     delete kezApp::self()->m_pCourseListWidget.data();
     delete m_pLogin;
     resetLoginClient();
+    login().setStepTimeout(LoginHttpBase::kStepTimeoutMs);
 }
 
 void LoginWindowTest::tick(const char* slot, int times)
@@ -386,6 +389,46 @@ void LoginWindowTest::returnKeyIsTheLoginShortcut()
     QTest::keyClicks(m_pLogin->codeEdit(), QStringLiteral("000000"));
     QVERIFY(waitLoginReplies([this] { QTest::keyClick(m_pLogin->codeEdit(), Qt::Key_Return); }, 1));
     QCOMPARE(requestCount(kLoginPath), 1);
+}
+
+void LoginWindowTest::returnKeySendsEveryAttempt_data()
+{
+    QTest::addColumn<QJsonObject>("fault");
+    QTest::addColumn<QString>("tip");
+
+    // No captcha ticket: the service refuses the code.
+    QTest::newRow("refused") << QJsonObject() << "图形验证已失效，请重试";
+    // The refusal's body breaks off: unreadable.
+    QTest::newRow("cut short") << QJsonObject{{"drop_after", 10}} << "网络异常，请检查网络";
+    QTest::newRow("never answered") << QJsonObject{{"hang", true}} << "网络异常，请检查网络";
+}
+
+void LoginWindowTest::returnKeySendsEveryAttempt()
+{
+    QFETCH(QJsonObject, fault);
+    QFETCH(QString, tip);
+
+    if (!fault.isEmpty()) {
+        fault.insert(QStringLiteral("path"), kLoginPath);
+        m_service.addFault(fault);
+    }
+    login().setStepTimeout(200);
+    m_pLogin->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(m_pLogin));
+    fill(kPhone, QStringLiteral("000000"));
+    QPushButton* button = m_pLogin->loginButton();
+    // Each attempt also runs a step of the animation, whose texts the button
+    // wears before "登录" comes back.
+    connect(button, &QPushButton::clicked, this, [this] { tick("onLoginAnimationTick"); });
+
+    for (int attempt = 1; attempt <= 3; ++attempt) {
+        m_pLogin->setTipText(QString());
+        QVERIFY(waitLoginReplies([this] { QTest::keyClick(m_pLogin->codeEdit(), Qt::Key_Return); }, 1));
+        QTRY_COMPARE(requestCount(kLoginPath), attempt);
+        QCOMPARE(m_pLogin->tipText(), tip);
+        QCOMPARE(button->text(), QStringLiteral("登录"));
+        QVERIFY(button->isEnabled());
+    }
 }
 
 void LoginWindowTest::setLoginStatusWithoutAnimation()

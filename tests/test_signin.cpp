@@ -1,3 +1,4 @@
+#include <QElapsedTimer>
 #include <QJsonArray>
 #include <QLabel>
 #include <QLineEdit>
@@ -42,6 +43,8 @@ private slots:
     void emptyTicketSendsNoCode();
     void loginFailures_data();
     void loginFailures();
+    void unansweredStepEndsAsNetworkFailure_data();
+    void unansweredStepEndsAsNetworkFailure();
     void serverTextIsShownLiterally_data();
     void serverTextIsShownLiterally();
     void secondRoleReplyMakesNoSecondWindow();
@@ -78,6 +81,7 @@ void SignInTest::cleanup()
     delete app->m_pCourseListWidget.data();
     delete m_pLogin;
     resetLoginClient();
+    login().setStepTimeout(LoginHttpBase::kStepTimeoutMs);
 }
 
 void SignInTest::fault(const QString& path, const QJsonObject& what)
@@ -312,6 +316,81 @@ void SignInTest::loginFailures()
     m_pLogin->stopResendCountdown();
     for (const QTimer* timer : m_pLogin->findChildren<QTimer*>())
         QVERIFY(!timer->isActive());
+}
+
+void SignInTest::unansweredStepEndsAsNetworkFailure_data()
+{
+    QTest::addColumn<QString>("path");
+    QTest::addColumn<QString>("method");
+    QTest::addColumn<bool>("late");
+
+    const struct
+    {
+        const char* name;
+        QString path;
+        const char* method;
+    } steps[] = {
+        {"captcha rule", kCaptchaPath, "POST"}, {"SMS code", kSendCodePath, "POST"},
+        {"phone login", kLoginPath, "POST"},    {"login callback", kCallbackPath, "POST"},
+        {"role look-up", kRolePath, "GET"},
+    };
+    for (const auto& step : steps) {
+        QTest::addRow("%s hangs", step.name) << step.path << step.method << false;
+        QTest::addRow("%s answers late", step.name) << step.path << step.method << true;
+    }
+}
+
+void SignInTest::unansweredStepEndsAsNetworkFailure()
+{
+    QFETCH(QString, path);
+    QFETCH(QString, method);
+    QFETCH(bool, late);
+
+    const bool codeStep = path == kCaptchaPath || path == kSendCodePath;
+    const int lateMs = 1500;
+    login().setStepTimeout(300);
+    if (!codeStep)
+        QVERIFY(sendCode());
+    m_pLogin->stopResendCountdown();
+    // A late answer: the step's request and then a probe of ours are held
+    // as long; once the probe is back, the step's own answer would be too.
+    fault(path, late ? QJsonObject{{"delay_ms", lateMs}, {"times", 2}} : QJsonObject{{"hang", true}});
+    m_pLogin->phoneEdit()->setText(kPhone);
+    m_pLogin->codeEdit()->setText(QStringLiteral("123456"));
+    QPushButton* button = m_pLogin->loginButton();
+    QTest::mouseClick(codeStep ? m_pLogin->sendCodeButton() : button, Qt::LeftButton);
+    QTRY_VERIFY_WITH_TIMEOUT(!m_pLogin->tipText().isEmpty(), 10000);
+    // The chain got as far as the step.
+    QCOMPARE(requests(path).size(), 1);
+
+    const auto endedAsNetworkFailure = [&] {
+        QCOMPARE(m_pLogin->tipText(), QStringLiteral("网络异常，请检查网络"));
+        QCOMPARE(button->text(), QStringLiteral("登录"));
+        QVERIFY(button->isEnabled());
+        QVERIFY(!m_pLogin->isCountingDown());
+        QVERIFY(!m_pLogin->sendCodeButton()->isHidden());
+        for (const QTimer* timer : m_pLogin->findChildren<QTimer*>())
+            QVERIFY(!timer->isActive());
+        QVERIFY(m_pLogin->isVisible());
+        QVERIFY(!kezApp::self()->m_pCourseListWidget);
+    };
+    endedAsNetworkFailure();
+    if (!late || QTest::currentTestFailed())
+        return;
+
+    QElapsedTimer held;
+    held.start();
+    m_service.request(method, path, QByteArrayLiteral("{}"));
+    QVERIFY(held.elapsed() >= lateMs);
+    QCoreApplication::processEvents();
+    endedAsNetworkFailure();
+    if (QTest::currentTestFailed())
+        return;
+    // Nothing after the step went out: the chain ended with the time-out.
+    const QStringList chain{kCaptchaPath, kSendCodePath, kLoginPath, kCallbackPath, kRolePath};
+    for (int i = chain.indexOf(path) + 1; i < chain.size(); ++i)
+        QCOMPARE(requests(chain.at(i)).size(), 0);
+    QCOMPARE(requests(QStringLiteral("/operation-admin/lesson-info/role/list")).size(), 0);
 }
 
 void SignInTest::serverTextIsShownLiterally_data()
