@@ -14,8 +14,7 @@ inline void setUpUpdateWindowFrame(QWidget* window, const QString& objectName)
     window->setAutoFillBackground(true);
     window->setObjectName(objectName);
     window->setAttribute(Qt::WA_StyledBackground);
-    window->setStyleSheet(
-        QStringLiteral("QWidget#%1{border:1px solid; border-radius:2px;border-color:rgba(151,151,151,0.5);"
-                       "background-color:#FFFFFF;}")
-            .arg(objectName));
+    window->setStyleSheet(QStringLiteral("QWidget#%1{border:1px solid; border-radius:2px;border-color:rgba(151,151,151,0.5);"
+                                         "background-color:#FFFFFF;}")
+                              .arg(objectName));
 }

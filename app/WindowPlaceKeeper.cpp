@@ -13,8 +13,7 @@
 #include <cstdlib>
 #include <memory>
 
-namespace
-{
+namespace {
 
 QWindow* topLevelWindow(quint32 windowId)
 {

@@ -9,8 +9,7 @@ class QWidget;
 // Where the program's own windows open. Without this, a window nobody moved
 // goes wherever the window manager puts it, or into the screen's corner when
 // there is none.
-namespace WindowPlacement
-{
+namespace WindowPlacement {
 
 // Window types for windows that belong to another. On Windows a top-level
 // window made with a parent is owned by it and stays above it; an X11 window

@@ -6,11 +6,9 @@
 #include "CustomMsgBox.h"
 #include "CustomTitleBar.h"
 
-namespace DarkWindowChrome
-{
+namespace DarkWindowChrome {
 
-namespace
-{
+namespace {
 
 // Drags the window by its 48 px title area; a maximized window first needs a
 // move of more than 5 px and then comes back to its normal size.

@@ -473,12 +473,7 @@ private slots:
         QCOMPARE(table->m_pNameLabel->text(), QStringLiteral("Scratch 创意编程"));
         QCOMPARE(table->m_pTableWidget->rowCount(), 1);
         QCOMPARE(table->m_pTableWidget->item(0, 1)->text(), QStringLiteral("打地鼠"));
-        auto* preview = qobject_cast<CustomTableButton*>(table->m_pTableWidget->cellWidget(0, 3));
-        QCOMPARE(preview->m_pBtn->text(), QStringLiteral("去完成"));
-        QTest::mouseClick(preview->m_pBtn, Qt::LeftButton);
-        const QJsonObject report = m_service.waitForReport(QStringLiteral("/operation-admin/student-work/create"));
-        QCOMPARE(report.value(QStringLiteral("lessonInfoId")).toInt(), 4006);
-        QCOMPARE(report.value(QStringLiteral("lessonPackageId")).toInt(), 1002);
+        QCOMPARE(previewFirstRow(table), qMakePair(4006, 1002));
 
         QTest::mouseClick(table->m_pTabLearned, Qt::LeftButton);
         QCOMPARE(table->m_pTableWidget->item(0, 1)->text(), QStringLiteral("小猫走迷宫"));
@@ -507,11 +502,7 @@ private slots:
         QTest::mouseClick(scratch, Qt::LeftButton);
         QCOMPARE(table->m_pNameLabel->text(), QStringLiteral("Scratch 创意编程"));
         QCOMPARE(table->m_pTableWidget->item(0, 1)->text(), QStringLiteral("条件与循环"));
-        auto* preview = qobject_cast<CustomTableButton*>(table->m_pTableWidget->cellWidget(0, 3));
-        QTest::mouseClick(preview->m_pBtn, Qt::LeftButton);
-        const QJsonObject report = m_service.waitForReport(QStringLiteral("/operation-admin/student-work/create"));
-        QCOMPARE(report.value(QStringLiteral("lessonInfoId")).toInt(), 4002);
-        QCOMPARE(report.value(QStringLiteral("lessonPackageId")).toInt(), 1001);
+        QCOMPARE(previewFirstRow(table), qMakePair(4002, 1001));
 
         QTRY_VERIFY_WITH_TIMEOUT(!shown.isEmpty(), 10000);
         QCOMPARE(table->m_pTableWidget->rowCount(), 1);
@@ -875,6 +866,19 @@ private:
             if (url.contains(pathAndQuery))
                 return true;
         return false;
+    }
+
+    // Clicks "去完成" on the table's first row and returns the lesson and the
+    // package of the record it posts.
+    QPair<int, int> previewFirstRow(CourseListAllClassInfo* table)
+    {
+        auto* preview = qobject_cast<CustomTableButton*>(table->m_pTableWidget->cellWidget(0, 3));
+        if (!preview || preview->m_pBtn->text() != QStringLiteral("去完成"))
+            return {};
+        QTest::mouseClick(preview->m_pBtn, Qt::LeftButton);
+        const QJsonObject report = m_service.waitForReport(QStringLiteral("/operation-admin/student-work/create"));
+        return {report.value(QStringLiteral("lessonInfoId")).toInt(),
+                report.value(QStringLiteral("lessonPackageId")).toInt()};
     }
 
     void openAllCourses()

@@ -40,8 +40,7 @@
 
 using namespace ZEGO::EXPRESS;
 
-namespace
-{
+namespace {
 
 WmDisplay* s_display = nullptr;
 

@@ -17,8 +17,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-namespace
-{
+namespace {
 
 constexpr int kStartMs = 20000;
 
