@@ -412,7 +412,8 @@ void LoginWindowTest::returnKeySendsEveryAttempt()
         fault.insert(QStringLiteral("path"), kLoginPath);
         m_service.addFault(fault);
     }
-    login().setStepTimeout(200);
+    // Short, yet long enough for a loaded machine to answer.
+    login().setStepTimeout(1000);
     m_pLogin->activateWindow();
     QVERIFY(QTest::qWaitForWindowActive(m_pLogin));
     fill(kPhone, QStringLiteral("000000"));

@@ -347,8 +347,9 @@ void SignInTest::unansweredStepEndsAsNetworkFailure()
     QFETCH(bool, late);
 
     const bool codeStep = path == kCaptchaPath || path == kSendCodePath;
-    const int lateMs = 1500;
-    login().setStepTimeout(300);
+    const int lateMs = 2500;
+    // Short, yet long enough for a loaded machine to answer the steps before.
+    login().setStepTimeout(1000);
     if (!codeStep)
         QVERIFY(sendCode());
     m_pLogin->stopResendCountdown();
