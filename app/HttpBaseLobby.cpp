@@ -5,9 +5,11 @@
 #include <QUrl>
 #include <QUrlQuery>
 
+#include "CourseListAllClassInfo.h"
 #include "CourseListWidget.h"
 #include "CourseRecords.h"
 #include "LessonCreativityWidget.h"
+#include "SwitchPageWidget.h"
 #include "kezApp.h"
 
 namespace {
@@ -55,6 +57,14 @@ void HttpBase::getClassCourseAll_Info(QString packageId)
                         + httpQueryPair(QStringLiteral("role"), m_strRoleName) + QLatin1Char('&')
                         + httpQueryPair(QStringLiteral("roleId"), QString::number(m_nRoleId));
     qDebug() << "getClassCourseAll_Info:" << url;
+    // Another package's lessons must not stand under this one's header while
+    // its own are on the way.
+    if (packageId != m_strLessonListPackageId) {
+        g_listLessonToLearn.clear();
+        g_listLessonLearned.clear();
+        if (CourseListWidget* window = kezApp::self()->m_pCourseListWidget)
+            window->m_pCourseListAllClassInfo->m_pSwitchPageWidget->showPage(0);
+    }
     m_strLessonListPackageId = packageId;
     sendGetRequest(lessonRequest(url));
 }

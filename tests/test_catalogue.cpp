@@ -485,9 +485,9 @@ private slots:
         QTest::mouseClick(table->m_pTabToLearn, Qt::LeftButton);
     }
 
-    // Until Scratch's lessons come the table still shows Python's: a click
-    // there reports a Python lesson under Python.
-    void rowsLeftUntilTheNewListReportTheirOwnPackage()
+    // Until Scratch's lessons come the table shows none of Python's under
+    // Scratch's header; then Scratch's, which report Scratch.
+    void tableHoldsNoOtherPackagesLessonsWhileTheListComes()
     {
         openAllCourses();
         CourseListRightWidget* all = m_pList->m_pAllCourseListWidget;
@@ -495,18 +495,22 @@ private slots:
         ClassCourseWidget* python = rowsOf<ClassCourseWidget>(all).at(0);
         ClassCourseWidget* scratch = rowsOf<ClassCourseWidget>(all).at(1);
         requestAndWait([python] { QTest::mouseClick(python, Qt::LeftButton); }, CourseListWidget::LessonTablePager);
+        QCOMPARE(table->m_pTableWidget->item(0, 1)->text(), QStringLiteral("条件与循环"));
         QTest::mouseClick(m_pList->m_pTitleBar->m_pReturnBtn, Qt::LeftButton);
 
         m_service.addFault({{"path", kLessonsPath}, {"delay_ms", 1500}, {"times", 1}});
         QSignalSpy shown(m_pList.data(), &CourseListWidget::signal_firstPageShown);
         QTest::mouseClick(scratch, Qt::LeftButton);
         QCOMPARE(table->m_pNameLabel->text(), QStringLiteral("Scratch 创意编程"));
-        QCOMPARE(table->m_pTableWidget->item(0, 1)->text(), QStringLiteral("条件与循环"));
-        QCOMPARE(previewFirstRow(table), qMakePair(4002, 1001));
+        QCOMPARE(table->m_pTableWidget->rowCount(), 0);
+        QTest::mouseClick(table->m_pTabLearned, Qt::LeftButton);
+        QCOMPARE(table->m_pTableWidget->rowCount(), 0);
+        QTest::mouseClick(table->m_pTabToLearn, Qt::LeftButton);
 
         QTRY_VERIFY_WITH_TIMEOUT(!shown.isEmpty(), 10000);
         QCOMPARE(table->m_pTableWidget->rowCount(), 1);
         QCOMPARE(table->m_pTableWidget->item(0, 1)->text(), QStringLiteral("打地鼠"));
+        QCOMPARE(previewFirstRow(table), qMakePair(4006, 1002));
     }
 
     // The packages to learn are held back; the student picks "已结课" before
