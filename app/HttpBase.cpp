@@ -6,6 +6,7 @@
 #include <QNetworkAccessManager>
 #include <QTimer>
 #include <QUrl>
+#include <QUrlQuery>
 
 #include "DeploySettings.h"
 #include "JsonUtil.h"
@@ -346,4 +347,13 @@ bool httpIsGoodReply(const QVariantMap& map)
 void httpToast(const QString& text)
 {
     ToastWidget::instance()->showToast(text, 4);
+}
+
+bool HttpBase::isStaleReply(const QString& key, const QString& latest) const
+{
+    const QString asked = QUrlQuery(QUrl(m_strHandledUrl)).queryItemValue(key, QUrl::FullyDecoded);
+    if (m_strHandledUrl.isEmpty() || asked == latest)
+        return false;
+    qDebug() << "HttpBase: reply for" << key << asked << "dropped; waiting for" << latest;
+    return true;
 }

@@ -122,13 +122,13 @@ private slots:
     void slot_serviceReplyFinish(QNetworkReply* reply);
 
 private:
+    // A reply whose request asked, under the query key, for another value
+    // than latest, the one the view now waits for: a later request of the
+    // same kind overtook it.
+    bool isStaleReply(const QString& key, const QString& latest) const;
     // Lesson-entry replies whose request named another lesson than the one
     // being entered now (a quicker second entry overtook them).
     bool isStaleEntryReply() const;
-    // A list reply whose request named another package or filter (key) than
-    // the latest request of that list, whose answer the view waits for.
-    bool isStaleListReply(const QString& key, const QString& latest) const;
-    QString handledQueryValue(const QString& key) const;
 
     // What the latest lesson-list and package-list requests asked for.
     QString m_strLessonListPackageId;

@@ -3,7 +3,6 @@
 
 #include <QDebug>
 #include <QUrl>
-#include <QUrlQuery>
 
 #include "Globals.h"
 #include "JsonUtil.h"
@@ -64,11 +63,7 @@ void HttpBase::onTokenToCookie(bool startEditor)
 
 bool HttpBase::isStaleEntryReply() const
 {
-    const QString lessonId = QUrlQuery(QUrl(m_strHandledUrl)).queryItemValue(QStringLiteral("lessonId"), QUrl::FullyDecoded);
-    if (m_strHandledUrl.isEmpty() || lessonId == kezApp::self()->m_strPendingLessonInfoId)
-        return false;
-    qDebug() << "HttpBase: reply for lesson" << lessonId << "dropped; entering" << kezApp::self()->m_strPendingLessonInfoId;
-    return true;
+    return isStaleReply(QStringLiteral("lessonId"), kezApp::self()->m_strPendingLessonInfoId);
 }
 
 void HttpBase::getOnCourseStudentInfoReply(QNetworkReply::NetworkError error, const QByteArray& body)

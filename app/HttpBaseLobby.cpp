@@ -2,8 +2,6 @@
 #include "HttpBase.h"
 
 #include <QDebug>
-#include <QUrl>
-#include <QUrlQuery>
 
 #include "CourseListAllClassInfo.h"
 #include "CourseListWidget.h"
@@ -84,24 +82,10 @@ void HttpBase::getLessonCreativity_info(QString creativityId)
     sendGetRequest(lessonRequest(url));
 }
 
-QString HttpBase::handledQueryValue(const QString& key) const
-{
-    return QUrlQuery(QUrl(m_strHandledUrl)).queryItemValue(key, QUrl::FullyDecoded);
-}
-
-bool HttpBase::isStaleListReply(const QString& key, const QString& latest) const
-{
-    const QString asked = handledQueryValue(key);
-    if (m_strHandledUrl.isEmpty() || asked == latest)
-        return false;
-    qDebug() << "HttpBase: list reply for" << key << asked << "dropped; showing" << latest;
-    return true;
-}
-
 void HttpBase::getClassCourseAllReply(QNetworkReply::NetworkError error, const QByteArray& body)
 {
     // Another filter's packages must not fill the list under this one.
-    if (isStaleListReply(QStringLiteral("number"), m_strPackageListStatus))
+    if (isStaleReply(QStringLiteral("number"), m_strPackageListStatus))
         return;
     QVariantMap map;
     if (!readGoodReply(error, body, QStringLiteral("获取课程列表失败"), QStringLiteral("获取课包失败"), map))
@@ -115,18 +99,17 @@ void HttpBase::getClassCourseAllReply(QNetworkReply::NetworkError error, const Q
 void HttpBase::getClassCourseAll_InfoReply(QNetworkReply::NetworkError error, const QByteArray& body)
 {
     // Another package's lessons must not fill the table under this one's header.
-    if (isStaleListReply(QStringLiteral("id"), m_strLessonListPackageId))
+    if (isStaleReply(QStringLiteral("id"), m_strLessonListPackageId))
         return;
     QVariantMap map;
     if (!readGoodReply(error, body, QStringLiteral("获取课程列表失败"), QStringLiteral("获取当前课包下课节失败"), map))
         return;
     g_listLessonToLearn.clear();
     g_listLessonLearned.clear();
-    const QString packageId = handledQueryValue(QStringLiteral("id"));
     const QVariantList data = map.value(QStringLiteral("data")).toList();
     for (int i = 0; i < data.size(); ++i) {
         LessonRowInfo row = lessonRowFromJson(data.at(i), i);
-        row.packageId = packageId;
+        row.packageId = m_strLessonListPackageId;
         if (data.at(i).toMap().value(QStringLiteral("arrive")).toInt() == 1)
             g_listLessonLearned.append(row);
         else

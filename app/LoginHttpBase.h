@@ -42,7 +42,6 @@ public:
     QNetworkAccessManager* networkManager() const { return m_pNetworkManager; }
     // Applies to the requests sent afterwards; tests shorten it.
     void setStepTimeout(int msec) { m_nStepTimeoutMs = msec; }
-    int stepTimeout() const { return m_nStepTimeoutMs; }
     const QMap<QString, QString>& errorCodes() const { return m_mapErrorCode; }
 
     QString m_strPhone;

@@ -26,12 +26,10 @@ QWindow* topLevelWindow(quint32 windowId)
 
 } // namespace
 
-void WindowPlaceKeeper::install(QObject* application)
+void WindowPlaceKeeper::install(QCoreApplication* application)
 {
-    if (QGuiApplication::platformName() != QLatin1String("xcb"))
-        return;
-    auto* keeper = new WindowPlaceKeeper(application);
-    QCoreApplication::instance()->installNativeEventFilter(keeper);
+    if (QGuiApplication::platformName() == QLatin1String("xcb"))
+        application->installNativeEventFilter(new WindowPlaceKeeper(application));
 }
 
 bool WindowPlaceKeeper::nativeEventFilter(const QByteArray& eventType, void* message, long* /*result*/)

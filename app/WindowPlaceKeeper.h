@@ -4,7 +4,7 @@
 #include <QObject>
 #include <QSet>
 
-class QWindow;
+class QCoreApplication;
 
 // Keeps Qt's idea of where each top-level window is in line with the X
 // server's under a reparenting window manager.
@@ -23,7 +23,7 @@ class WindowPlaceKeeper : public QObject, public QAbstractNativeEventFilter
 {
 public:
     // Installs one on the application when it runs on X11.
-    static void install(QObject* application);
+    static void install(QCoreApplication* application);
 
     bool nativeEventFilter(const QByteArray& eventType, void* message, long* result) override;
 
