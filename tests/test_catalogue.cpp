@@ -451,11 +451,10 @@ private slots:
     // before they come.
     void lateLessonListOfThePackageLeftIsDropped()
     {
-        openAllCourses();
-        CourseListRightWidget* all = m_pList->m_pAllCourseListWidget;
+        const QPair<ClassCourseWidget*, ClassCourseWidget*> rows = openPythonAndScratch();
+        ClassCourseWidget* python = rows.first;
+        ClassCourseWidget* scratch = rows.second;
         CourseListAllClassInfo* table = m_pList->m_pCourseListAllClassInfo;
-        ClassCourseWidget* python = rowsOf<ClassCourseWidget>(all).at(0);
-        ClassCourseWidget* scratch = rowsOf<ClassCourseWidget>(all).at(1);
         QCOMPARE(scratch->m_strName, QStringLiteral("Scratch 创意编程"));
         m_service.addFault({{"path", kLessonsPath}, {"delay_ms", 1500}, {"times", 1}});
         watchReplies();
@@ -489,11 +488,10 @@ private slots:
     // Scratch's header; then Scratch's, which report Scratch.
     void tableHoldsNoOtherPackagesLessonsWhileTheListComes()
     {
-        openAllCourses();
-        CourseListRightWidget* all = m_pList->m_pAllCourseListWidget;
+        const QPair<ClassCourseWidget*, ClassCourseWidget*> rows = openPythonAndScratch();
+        ClassCourseWidget* python = rows.first;
+        ClassCourseWidget* scratch = rows.second;
         CourseListAllClassInfo* table = m_pList->m_pCourseListAllClassInfo;
-        ClassCourseWidget* python = rowsOf<ClassCourseWidget>(all).at(0);
-        ClassCourseWidget* scratch = rowsOf<ClassCourseWidget>(all).at(1);
         requestAndWait([python] { QTest::mouseClick(python, Qt::LeftButton); }, CourseListWidget::LessonTablePager);
         QCOMPARE(table->m_pTableWidget->item(0, 1)->text(), QStringLiteral("条件与循环"));
         QTest::mouseClick(m_pList->m_pTitleBar->m_pReturnBtn, Qt::LeftButton);
@@ -883,6 +881,14 @@ private:
         const QJsonObject report = m_service.waitForReport(QStringLiteral("/operation-admin/student-work/create"));
         return {report.value(QStringLiteral("lessonInfoId")).toInt(),
                 report.value(QStringLiteral("lessonPackageId")).toInt()};
+    }
+
+    // Opens "我的课程" and returns its first two packages' rows, Python's and Scratch's.
+    QPair<ClassCourseWidget*, ClassCourseWidget*> openPythonAndScratch()
+    {
+        openAllCourses();
+        const QList<ClassCourseWidget*> rows = rowsOf<ClassCourseWidget>(m_pList->m_pAllCourseListWidget);
+        return {rows.at(0), rows.at(1)};
     }
 
     void openAllCourses()

@@ -16,7 +16,6 @@
 #include <QSignalSpy>
 #include <QSlider>
 #include <QStandardPaths>
-#include <QStyle>
 #include <QTimer>
 #include <QtTest>
 
@@ -98,6 +97,12 @@ constexpr unsigned long long kSegmentMs = 10000;
 // How long the real player may take to load or to reach a point.
 constexpr int kRealWaitMs = 20000;
 
+// Whether a reported place at lies within tolerance of ms.
+bool near(unsigned long long at, unsigned long long ms, unsigned long long tolerance)
+{
+    return at + tolerance >= ms && at <= ms + tolerance;
+}
+
 // Hears a player's events on their way to the window's handler.
 class PlayerEvents : public IZegoMediaPlayerEventHandler
 {
@@ -138,9 +143,8 @@ public:
     // last turned to playing.
     bool landedSincePlaying(unsigned long long ms, unsigned long long tolerance) const
     {
-        return reportsSincePlaying >= 0 &&
-               std::any_of(progress.begin() + reportsSincePlaying, progress.end(),
-                           [=](unsigned long long at) { return at + tolerance >= ms && at <= ms + tolerance; });
+        return reportsSincePlaying >= 0 && std::any_of(progress.begin() + reportsSincePlaying, progress.end(),
+                                                       [=](unsigned long long at) { return near(at, ms, tolerance); });
     }
 
     // A seek is reported at once, so a player that seeks from one place to
@@ -319,11 +323,7 @@ private:
     }
 
     // The centre of the bar's handle, where the bar's style lays it out.
-    static QPoint handleCentre(const QSlider* bar)
-    {
-        const QStyleOptionSlider option = sliderStyleOption(bar);
-        return bar->style()->subControlRect(QStyle::CC_Slider, &option, QStyle::SC_SliderHandle, bar).center();
-    }
+    static QPoint handleCentre(const QSlider* bar) { return sliderHandleRect(bar).center(); }
 
     // Presses the bar at from, moves the pointer to x in a few steps and lets
     // go there, all with mouse events on the bar itself. True when the bar
@@ -350,11 +350,8 @@ private:
     bool clickPlaysFrom(LivePlayback* window, int x) const
     {
         QSlider* bar = window->m_pProgressSlider;
-        QSignalSpy pressed(bar, &QSlider::sliderPressed);
-        QSignalSpy released(bar, &QSlider::sliderReleased);
         m_pEvents->clear();
-        QTest::mouseClick(bar, Qt::LeftButton, Qt::NoModifier, QPoint(x, bar->height() / 2));
-        if (pressed.size() != 1 || released.size() != 1)
+        if (!dragBar(bar, QPoint(x, bar->height() / 2), x))
             return false;
         const unsigned long long ms = kSegmentMs * x / bar->width();
         return waitFor([&] { return m_pEvents->landedSincePlaying(ms, 300); }) && showsPlaying(window);
@@ -368,7 +365,7 @@ private:
         const QList<unsigned long long>& progress = m_pEvents->progress;
         const auto landing = [&] {
             return std::find_if(progress.begin(), progress.end(),
-                                [ms](unsigned long long at) { return at + 500 >= ms && at <= ms + 500; });
+                                [ms](unsigned long long at) { return near(at, ms, 500); });
         };
         if (!waitFor([&] { return landing() != progress.end(); }))
             return false;

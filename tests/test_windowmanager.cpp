@@ -137,18 +137,15 @@ private:
     }
 
     // A click through the display, handled by the manager and the program.
-    bool click(const QPoint& at)
-    {
-        const int before = m_pReleases->releases;
-        display().click(at);
-        return QTest::qWaitFor([&] { return m_pReleases->releases > before; }, 10000) && settle();
-    }
+    bool click(const QPoint& at) { return drag(at, QPoint()); }
 
+    // A press, moves and a release through the display, handled by the
+    // manager and the program.
     bool drag(const QPoint& from, const QPoint& by)
     {
         const int before = m_pReleases->releases;
         display().press(from);
-        for (int step = 1; step <= 4; ++step) {
+        for (int step = 1; step <= 4 && !by.isNull(); ++step) {
             display().moveTo(from + by * step / 4);
             QCoreApplication::processEvents();
         }

@@ -59,14 +59,15 @@ void end(pid_t& pid)
     pid = -1;
 }
 
-QList<unsigned long> windowList(Display* display, Window window, const char* name)
+// A window's property of 32-bit items of the given type; empty when unset.
+QList<unsigned long> longsProperty(Display* display, Window window, const char* name, Atom ofType)
 {
     QList<unsigned long> list;
     Atom type = None;
     int format = 0;
     unsigned long count = 0, after = 0;
     unsigned char* data = nullptr;
-    if (XGetWindowProperty(display, window, XInternAtom(display, name, False), 0, 4096, False, XA_WINDOW, &type,
+    if (XGetWindowProperty(display, window, XInternAtom(display, name, False), 0, 4096, False, ofType, &type,
                            &format, &count, &after, &data) == Success &&
         data) {
         if (format == 32) {
@@ -168,7 +169,7 @@ bool WmDisplay::syncWithManager()
 QList<unsigned long> WmDisplay::stacking()
 {
     Display* display = dpy(m_pDisplay);
-    return windowList(display, DefaultRootWindow(display), "_NET_CLIENT_LIST_STACKING");
+    return longsProperty(display, DefaultRootWindow(display), "_NET_CLIENT_LIST_STACKING", XA_WINDOW);
 }
 
 bool WmDisplay::stackedAbove(unsigned long above, unsigned long below)
@@ -214,20 +215,9 @@ bool WmDisplay::iconic(unsigned long window)
 int WmDisplay::wmState(unsigned long window)
 {
     Display* display = dpy(m_pDisplay);
-    const Atom state = XInternAtom(display, "WM_STATE", False);
-    Atom type = None;
-    int format = 0;
-    unsigned long count = 0, after = 0;
-    unsigned char* data = nullptr;
-    int value = -1;
-    if (XGetWindowProperty(display, window, state, 0, 2, False, state, &type, &format, &count, &after, &data) ==
-            Success &&
-        data) {
-        if (format == 32 && count >= 1)
-            value = static_cast<int>(reinterpret_cast<const unsigned long*>(data)[0]);
-        XFree(data);
-    }
-    return value;
+    const QList<unsigned long> state =
+        longsProperty(display, window, "WM_STATE", XInternAtom(display, "WM_STATE", False));
+    return state.isEmpty() ? -1 : static_cast<int>(state.first());
 }
 
 void WmDisplay::moveTo(const QPoint& at)
@@ -248,12 +238,6 @@ void WmDisplay::release(const QPoint& at)
     moveTo(at);
     XTestFakeButtonEvent(dpy(m_pDisplay), Button1, False, CurrentTime);
     flush();
-}
-
-void WmDisplay::click(const QPoint& at)
-{
-    press(at);
-    release(at);
 }
 
 void WmDisplay::activate(unsigned long window)

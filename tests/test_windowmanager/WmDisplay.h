@@ -36,7 +36,6 @@ public:
     void press(const QPoint& at);
     void moveTo(const QPoint& at);
     void release(const QPoint& at);
-    void click(const QPoint& at);
     // Asks the manager to activate the window, as a taskbar does on a click.
     void activate(unsigned long window);
     // Returns once the manager has handled everything sent to it so far:
