@@ -9,6 +9,8 @@
 #include <QVideoWidget>
 #include <QWidget>
 
+#include <utility>
+
 namespace ZEGO {
 namespace EXPRESS {
 
@@ -106,6 +108,10 @@ ZegoQtMediaPlayer::ZegoQtMediaPlayer() : m_pPlayer(std::make_unique<QMediaPlayer
                      });
     QObject::connect(m_pPlayer.get(), QOverload<QMediaPlayer::Error>::of(&QMediaPlayer::error), &m_context,
                      [this](QMediaPlayer::Error) { finishLoad(kLoadFailed); });
+    QObject::connect(m_pPlayer.get(), &QMediaPlayer::seekableChanged, &m_context, [this](bool seekable) {
+        if (seekable && m_nHeldSeek >= 0)
+            m_pPlayer->setPosition(std::exchange(m_nHeldSeek, -1));
+    });
     QObject::connect(m_pPlayer.get(), &QMediaPlayer::positionChanged, &m_context, [this](qint64 position) {
         if (m_state == ZEGO_MEDIA_PLAYER_STATE_PLAYING)
             postProgress(static_cast<unsigned long long>(position));
@@ -126,6 +132,7 @@ ZegoQtMediaPlayer::~ZegoQtMediaPlayer()
 void ZegoQtMediaPlayer::loadResource(const std::string& path, ZegoMediaPlayerLoadResourceCallback callback)
 {
     ++m_nLoads;
+    m_nHeldSeek = -1;
     m_loadCallback = std::move(callback);
     m_state = ZEGO_MEDIA_PLAYER_STATE_NO_PLAY;
     m_nReopenedDuration = 0;
@@ -173,6 +180,7 @@ void ZegoQtMediaPlayer::finishLoad(int errorCode)
 
 void ZegoQtMediaPlayer::start()
 {
+    m_nHeldSeek = -1;
     if (m_pPlayer->mediaStatus() == QMediaPlayer::EndOfMedia) {
         // Qt's GStreamer back end stops its video sink at the end of a stream,
         // and the next play fails with "Internal data stream error": open the
@@ -209,7 +217,13 @@ void ZegoQtMediaPlayer::resume()
 
 void ZegoQtMediaPlayer::seekTo(unsigned long long millisecond, ZegoMediaPlayerSeekToCallback callback)
 {
-    m_pPlayer->setPosition(static_cast<qint64>(millisecond));
+    // A stream opened again after its end is still loading when the first
+    // seek comes; Qt's GStreamer back end may then drop it or stall, so the
+    // place waits until the stream can seek.
+    if (m_pPlayer->isSeekable())
+        m_pPlayer->setPosition(static_cast<qint64>(millisecond));
+    else
+        m_nHeldSeek = static_cast<qint64>(millisecond);
     postCompletion(std::move(callback), 0);
 }
 

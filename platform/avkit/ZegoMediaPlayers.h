@@ -72,6 +72,8 @@ private:
     ZegoMediaPlayerLoadResourceCallback m_loadCallback;
     // The length of a stream that start() opens again after its end.
     qint64 m_nReopenedDuration = 0;
+    // A place asked for before the stream could seek, -1 when none.
+    qint64 m_nHeldSeek = -1;
     bool m_bBuffering = false;
 };
 
