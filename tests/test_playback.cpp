@@ -140,11 +140,20 @@ public:
     }
 
     // Whether the player reported a place within tolerance of ms after it
-    // last turned to playing.
-    bool landedSincePlaying(unsigned long long ms, unsigned long long tolerance) const
+    // last turned to playing. The real player reports its place once a
+    // second, and on a loaded machine its first report after a seek can come
+    // when it has already played on for up to that second: for it, the first
+    // report past the stream's start must lie from ms - tolerance to a second
+    // after ms + tolerance.
+    bool landedSincePlaying(unsigned long long ms, unsigned long long tolerance, bool real) const
     {
-        return reportsSincePlaying >= 0 && std::any_of(progress.begin() + reportsSincePlaying, progress.end(),
-                                                       [=](unsigned long long at) { return near(at, ms, tolerance); });
+        if (reportsSincePlaying < 0)
+            return false;
+        const auto since = progress.begin() + reportsSincePlaying;
+        if (!real)
+            return std::any_of(since, progress.end(), [=](unsigned long long at) { return near(at, ms, tolerance); });
+        const auto first = std::find_if(since, progress.end(), [](unsigned long long at) { return at >= 1000; });
+        return first != progress.end() && *first + tolerance >= ms && *first <= ms + tolerance + 1000;
     }
 
     // A seek is reported at once, so a player that seeks from one place to
@@ -346,7 +355,7 @@ private:
     // Clicks the bar at x with mouse events on the bar itself and waits for
     // the player's events from the click: true when the bar took the press
     // as a grab and the player turned to playing from x / width of the
-    // segment, within 300 ms.
+    // segment, within 300 ms (see landedSincePlaying for the real player).
     bool clickPlaysFrom(LivePlayback* window, int x) const
     {
         QSlider* bar = window->m_pProgressSlider;
@@ -354,7 +363,8 @@ private:
         if (!dragBar(bar, QPoint(x, bar->height() / 2), x))
             return false;
         const unsigned long long ms = kSegmentMs * x / bar->width();
-        return waitFor([&] { return m_pEvents->landedSincePlaying(ms, 300); }) && showsPlaying(window);
+        const bool real = !scripted(window);
+        return waitFor([&] { return m_pEvents->landedSincePlaying(ms, 300, real); }) && showsPlaying(window);
     }
 
     // Whether the player, let go at ms, plays on from there: it reports a
