@@ -1,6 +1,8 @@
 #include "DarkWindowChrome.h"
 
+#include <QGuiApplication>
 #include <QMouseEvent>
+#include <QScreen>
 #include <QWidget>
 
 #include "CustomMsgBox.h"
@@ -9,6 +11,8 @@
 namespace DarkWindowChrome {
 
 namespace {
+
+constexpr int kTitleHeight = 48;
 
 // Drags the window by its 48 px title area; a maximized window first needs a
 // move of more than 5 px and then comes back to its normal size.
@@ -47,7 +51,7 @@ private:
             return;
         if (QWidget* popup = m_pTitleBar->settingPopup())
             popup->close();
-        if (event->pos().y() < 48) {
+        if (event->pos().y() < kTitleHeight) {
             m_bDragging = true;
             m_dragStartPos = event->globalPos();
             m_windowStartPos = m_pWindow->pos();
@@ -65,14 +69,37 @@ private:
                 m_dragStartPos = now;
                 return false;
             }
-            m_pWindow->showNormal();
-            m_pTitleBar->slot_btnMaxClick();
-            m_windowStartPos = m_pWindow->pos();
+            leaveMaximized(now);
+            return true;
         }
         // From where the drag found the window: its place read back while the
         // window manager still works through earlier moves can lag behind.
         m_pWindow->move(m_windowStartPos + (now - m_dragStartPos));
         return true;
+    }
+
+    // Back to the normal size under the pointer, which keeps its place along
+    // the title. The manager answers the normal state later, so the size and
+    // place are not read back but given.
+    void leaveMaximized(const QPoint& now)
+    {
+        const QRect maximized = m_pWindow->geometry();
+        QRect normal = m_pWindow->normalGeometry();
+        if (normal.isEmpty())
+            normal = QRect(QPoint(), m_pWindow->minimumSize().expandedTo(m_pWindow->sizeHint()));
+        const double along =
+            maximized.width() > 0 ? double(m_dragStartPos.x() - maximized.x()) / maximized.width() : 0.5;
+        QPoint topLeft(now.x() - qRound(along * normal.width()), now.y() - (m_dragStartPos.y() - maximized.y()));
+        // The title stays where the pointer can take it again.
+        QScreen* screen = QGuiApplication::screenAt(now);
+        const QRect area = (screen ? screen : m_pWindow->screen())->availableGeometry();
+        topLeft.setX(qMax(area.left(), qMin(topLeft.x(), area.right() + 1 - normal.width())));
+        topLeft.setY(qMax(area.top(), qMin(topLeft.y(), area.bottom() + 1 - kTitleHeight)));
+        m_pWindow->showNormal();
+        m_pTitleBar->slot_btnMaxClick();
+        m_pWindow->setGeometry(QRect(topLeft, normal.size()));
+        m_windowStartPos = topLeft;
+        m_dragStartPos = now;
     }
 
     QWidget* m_pWindow;

@@ -1,5 +1,6 @@
 #include "EmojiWidget.h"
 
+#include <QEvent>
 #include <QGridLayout>
 #include <QPainter>
 #include <QPixmap>
@@ -22,6 +23,8 @@ EmojiWidget::EmojiWidget(QWidget* parent) : QWidget(parent)
         connect(button, &EmojiButton::singnal_clicked, this, &EmojiWidget::slot_clickEmojiBtn);
         grid->addWidget(button, (index - 1) / 5, (index - 1) % 5);
     }
+    if (parent)
+        parent->installEventFilter(this);
 }
 
 EmojiWidget::~EmojiWidget() = default;
@@ -29,6 +32,15 @@ EmojiWidget::~EmojiWidget() = default;
 void EmojiWidget::slot_clickEmojiBtn(int index)
 {
     emit signal_emojiClicked(ChatWire::emojiPicturePath(index));
+}
+
+bool EmojiWidget::eventFilter(QObject* watched, QEvent* event)
+{
+    // A minimise sends the owner a hide too. The manager would bring a
+    // transient picker back with its owner; it is not wanted back by itself.
+    if (watched == parent() && event->type() == QEvent::Hide)
+        hide();
+    return false;
 }
 
 void EmojiWidget::paintEvent(QPaintEvent* event)

@@ -3,6 +3,8 @@
 #include <QWidget>
 
 // The emoji picker of the chat panel; the live window owns the one instance.
+// Made with that window as parent, it stays above it and closes when the
+// window is minimised, hidden or closed.
 class EmojiWidget : public QWidget
 {
     Q_OBJECT
@@ -14,6 +16,7 @@ signals:
     void signal_emojiClicked(QString picPath);
 
 protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
     void focusOutEvent(QFocusEvent* event) override;
 

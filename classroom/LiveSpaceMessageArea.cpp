@@ -252,6 +252,8 @@ void LiveSpaceMessageArea::startWork(const QString& strMsg)
 
 void LiveSpaceMessageArea::slot_btnSendClick()
 {
+    if (!m_bChatEnabled)
+        return;
     const quint32 now = static_cast<quint32>(QDateTime::currentSecsSinceEpoch());
     if (static_cast<quint64>(now) - m_nLastSendTime < 3) {
         toast(QStringLiteral("消息发送频繁"));
@@ -320,7 +322,7 @@ QString LiveSpaceMessageArea::htmlToMessage(const QString& html) const
 void LiveSpaceMessageArea::slot_inputTextChange()
 {
     if (m_pInputEdit)
-        m_pBtnSend->setEnabled(!m_pInputEdit->toPlainText().isEmpty());
+        m_pBtnSend->setEnabled(m_bChatEnabled && !m_pInputEdit->toPlainText().isEmpty());
 }
 
 void LiveSpaceMessageArea::slot_onClickEmojiBtn()
@@ -329,7 +331,7 @@ void LiveSpaceMessageArea::slot_onClickEmojiBtn()
     if (!live)
         return;
     if (!live->m_pEmojiWidget) {
-        live->m_pEmojiWidget = new EmojiWidget();
+        live->m_pEmojiWidget = new EmojiWidget(live);
         connect(live->m_pEmojiWidget, &EmojiWidget::signal_emojiClicked, this, &LiveSpaceMessageArea::insertEmoji);
     }
     EmojiWidget* picker = live->m_pEmojiWidget;
@@ -347,7 +349,7 @@ void LiveSpaceMessageArea::slot_onClickEmojiBtn()
 
 void LiveSpaceMessageArea::insertEmoji(const QString& picPath)
 {
-    if (!m_pInputEdit)
+    if (!m_pInputEdit || !m_bChatEnabled)
         return;
     const QString current = htmlToMessage(m_pInputEdit->toHtml());
     qDebug() << "LiveSpaceMessageArea::insertEmoji" << current;
@@ -361,6 +363,13 @@ void LiveSpaceMessageArea::insertEmoji(const QString& picPath)
 void LiveSpaceMessageArea::setChatEnabled(bool enable)
 {
     Config* config = Config::instance();
+    m_bChatEnabled = enable;
+    if (!enable) {
+        // Nothing picked while muted may reach the input.
+        LiveSpace* live = kezApp::self()->m_pLiveSpace;
+        if (live && live->m_pEmojiWidget)
+            live->m_pEmojiWidget->hide();
+    }
     if (m_pInputEdit) {
         if (!enable)
             m_pInputEdit->clear();

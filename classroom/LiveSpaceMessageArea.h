@@ -39,6 +39,7 @@ public:
     QPushButton* m_pBtnViewTeacher = nullptr;
     QString m_strMuteRole;
     bool m_bTeacherMuted = false;
+    bool m_bChatEnabled = true; // false while muted: nothing is sent
     bool m_bOnlyTeacher = false;
     QList<ChatRecord*> m_listChatRecord;
     quint64 m_nLastSendTime = 0;

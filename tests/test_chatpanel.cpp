@@ -3,6 +3,7 @@
 
 #include <QLabel>
 #include <QListWidget>
+#include <QPointer>
 #include <QPushButton>
 #include <QScreen>
 #include <QScrollBar>
@@ -561,6 +562,77 @@ private slots:
         drainEvents();
         QVERIFY(!live->isVisible());
         QCOMPARE(toastText(), QStringLiteral("你已被移出直播间"));
+        delete live;
+        app->m_pImModule = m_pIm;
+    }
+
+    // Muted with the picker open, by any channel: the picker closes, a
+    // picked emoji is not inserted and "发送" sends nothing, whatever the
+    // input holds. Unmuted, both work again.
+    void mutedWithThePickerOpenSendsNothing_data()
+    {
+        QTest::addColumn<QString>("channel");
+        QTest::addColumn<QString>("mute");
+        QTest::addColumn<QString>("unmute");
+        QTest::newRow("chat command") << "chat" << "#*#*disableMsg" << "#*#*enableMsg";
+        QTest::newRow("SEI command") << "sei" << "#*#*disableMsg" << "#*#*enableMsg";
+        QTest::newRow("speaker's command") << "chat" << "#*#*speakerDisableMsg" << "#*#*speakerEnableMsg";
+        QTest::newRow("barrage mute text") << "barrage" << "!@#$%^" << "!@#$%^&";
+    }
+
+    void mutedWithThePickerOpenSendsNothing()
+    {
+        QFETCH(QString, channel);
+        QFETCH(QString, mute);
+        QFETCH(QString, unmute);
+        kezApp* app = kezApp::self();
+        app->m_pImModule = nullptr; // the window makes its own
+        auto* live = new LiveSpace(0, nullptr);
+        app->m_pLiveSpace = live;
+        live->show();
+        QVERIFY(QTest::qWaitForWindowExposed(live));
+        LiveSpaceMessageArea* area = live->m_pMessageArea;
+        app->m_pImModule->m_bReady = true;
+        const auto teacherSays = [&](const QString& text) {
+            if (channel == QLatin1String("sei"))
+                emit app->m_pEventHandler->signal_onPlayerRecvSEI(text);
+            else if (channel == QLatin1String("barrage"))
+                area->slot_onIMRecvBarrageMessage(kRoom.toStdString(), {barrageOf(text)});
+            else
+                area->customMsgProc(text);
+        };
+        const auto pickEmoji = [&](int number) {
+            for (EmojiButton* button : live->m_pEmojiWidget->findChildren<EmojiButton*>()) {
+                if (button->m_nIndex == number)
+                    button->click();
+            }
+        };
+
+        QTest::mouseClick(area->m_pBtnEmoji, Qt::LeftButton);
+        QPointer<EmojiWidget> picker = live->m_pEmojiWidget;
+        QVERIFY(picker && picker->isVisible());
+        teacherSays(mute);
+        QCOMPARE(area->m_pInputEdit->placeholderText(), QStringLiteral("禁言中"));
+        QVERIFY(!picker->isVisible());
+        pickEmoji(7); // a click that was already on its way
+        QVERIFY(area->m_pInputEdit->toPlainText().isEmpty());
+        QVERIFY(!area->m_pBtnSend->isEnabled());
+        area->m_pInputEdit->setPlainText(QStringLiteral("hi"));
+        QVERIFY(!area->m_pBtnSend->isEnabled());
+        QTest::mouseClick(area->m_pBtnSend, Qt::LeftButton);
+        area->slot_btnSendClick();
+        QVERIFY(area->m_listChatRecord.isEmpty());
+
+        teacherSays(unmute);
+        area->m_pInputEdit->clear();
+        QTest::mouseClick(area->m_pBtnEmoji, Qt::LeftButton);
+        QVERIFY(picker->isVisible());
+        pickEmoji(7);
+        QVERIFY(area->m_pBtnSend->isEnabled());
+        QTest::mouseClick(area->m_pBtnSend, Qt::LeftButton);
+        QCOMPARE(area->m_listChatRecord.size(), 1);
+        QCOMPARE(area->m_listChatRecord.first()->text, ChatWire::emojiTagForNumber(7));
+        QCOMPARE(toastText(), QString()); // not refused as too fast by the muted clicks
         delete live;
         app->m_pImModule = m_pIm;
     }

@@ -96,11 +96,13 @@ private:
 
 enum class Owned { PanelAfterClick, PanelAfterMinimise, PanelShownWhileMinimised, ResultAfterSubmit, Emoji, CloseBox };
 enum class Dragged { Live, Playback, Login, CourseList, DeviceCheck };
+enum class PickerOwnerGoes { Minimised, Kicked, Closed };
 
 } // namespace
 
 Q_DECLARE_METATYPE(Owned)
 Q_DECLARE_METATYPE(Dragged)
+Q_DECLARE_METATYPE(PickerOwnerGoes)
 
 class TestWindowManager : public QObject
 {
@@ -141,12 +143,12 @@ private:
 
     // A press, moves and a release through the display, handled by the
     // manager and the program.
-    bool drag(const QPoint& from, const QPoint& by)
+    bool drag(const QPoint& from, const QPoint& by, int steps = 4)
     {
         const int before = m_pReleases->releases;
         display().press(from);
-        for (int step = 1; step <= 4 && !by.isNull(); ++step) {
-            display().moveTo(from + by * step / 4);
+        for (int step = 1; step <= steps && !by.isNull(); ++step) {
+            display().moveTo(from + by * step / steps);
             QCoreApplication::processEvents();
         }
         display().release(from + by);
@@ -178,6 +180,26 @@ private:
         TestQuestionManager* quiz = kezApp::self()->m_pTestQuestionManager;
         TestOptionWidget* panel = quiz ? quiz->m_pTestOptionWidget.data() : nullptr;
         return panel && shown(panel) ? panel : nullptr;
+    }
+
+    LivePlayback* openPlayback()
+    {
+        kezApp* app = kezApp::self();
+        app->openLivePlayback(QStringLiteral("4001"), QStringLiteral("1001"),
+                              QStringLiteral("[\"http://127.0.0.1/media/seg-1.webm\"]"), QStringLiteral("变量与类型"),
+                              QStringLiteral("Python 入门"));
+        LivePlayback* playback = app->m_pLivePlayback;
+        m_windows << playback;
+        return shown(playback) ? playback : nullptr;
+    }
+
+    // Clicks the title bar's maximise or restore button and waits until the
+    // manager shows the window at the given size.
+    bool clickMaxButton(QWidget* window, CustomTitleBar* titleBar, const QSize& size)
+    {
+        return click(centreOnScreen(titleBar->maxButton())) &&
+               QTest::qWaitFor([&] { return display().geometry(window->winId()).size() == size; }, 10000) &&
+               settle();
     }
 
     bool minimise(LiveSpace* live)
@@ -319,10 +341,7 @@ private slots:
             window = openLive();
             break;
         case Dragged::Playback:
-            app->openLivePlayback(QStringLiteral("4001"), QStringLiteral("1001"),
-                                  QStringLiteral("[\"http://127.0.0.1/media/seg-1.webm\"]"),
-                                  QStringLiteral("变量与类型"), QStringLiteral("Python 入门"));
-            window = app->m_pLivePlayback;
+            window = openPlayback();
             break;
         case Dragged::Login:
             app->showLoginWindow();
@@ -340,13 +359,137 @@ private slots:
             window = app->m_pDeviceCheck;
             break;
         }
-        m_windows << window;
+        if (!m_windows.contains(window))
+            m_windows << window;
         QVERIFY(shown(window));
         const QPoint before = display().place(window->winId());
         // On the title bar, left of the middle, where no button is.
         const QPoint grip = before + QPoint(window->width() / 2 - 60, 12);
         QVERIFY(drag(grip, QPoint(10, 6)));
         QCOMPARE(display().place(window->winId()), before + QPoint(10, 6));
+    }
+
+    // A maximised live or playback window dragged by its title comes back to
+    // its normal size under the pointer, which keeps its place along the
+    // title, and keeps that normal size for later maximise and restore.
+    void maximisedWindowDraggedByItsTitle_data()
+    {
+        QTest::addColumn<Dragged>("dragged");
+        QTest::addColumn<QPoint>("press"); // on the maximised title; null: not dragged at all
+        QTest::addColumn<QPoint>("by");
+        QTest::addColumn<int>("steps");
+        for (Dragged dragged : {Dragged::Live, Dragged::Playback}) {
+            const char* name = dragged == Dragged::Live ? "live" : "playback";
+            QTest::addRow("%s, maximise and restore only", name) << dragged << QPoint() << QPoint() << 0;
+            QTest::addRow("%s, from the title's left end", name) << dragged << QPoint(0, 12) << QPoint(100, 100) << 4;
+            QTest::addRow("%s, from the middle", name) << dragged << QPoint(900, 12) << QPoint(100, 100) << 4;
+            QTest::addRow("%s, from the title's right end", name)
+                << dragged << QPoint(1919, 12) << QPoint(-100, 100) << 4;
+            // The window would come back with its title above the screen.
+            QTest::addRow("%s, upwards from the title's bottom", name)
+                << dragged << QPoint(600, 40) << QPoint(-60, -20) << 1;
+        }
+    }
+
+    void maximisedWindowDraggedByItsTitle()
+    {
+        QFETCH(Dragged, dragged);
+        QFETCH(QPoint, press);
+        QFETCH(QPoint, by);
+        QFETCH(int, steps);
+        QWidget* window = nullptr;
+        CustomTitleBar* titleBar = nullptr;
+        if (dragged == Dragged::Live) {
+            LiveSpace* live = openLive();
+            window = live;
+            titleBar = live ? live->m_pTitleBar : nullptr;
+        } else {
+            LivePlayback* playback = openPlayback();
+            window = playback;
+            titleBar = playback ? playback->m_pTitleBar : nullptr;
+        }
+        QVERIFY(window);
+        const QSize screen(1920, 1080);
+        const QRect normal = display().geometry(window->winId());
+        QVERIFY(normal.size() != screen);
+        QVERIFY(clickMaxButton(window, titleBar, screen));
+        QVERIFY(window->isMaximized());
+        QRect dropped = normal;
+        if (steps > 0) {
+            QVERIFY2(!qobject_cast<QPushButton*>(window->childAt(press)), "the press would land on a button");
+            QVERIFY(drag(press, by, steps));
+            const QPoint pointer = press + by;
+            QVERIFY(QTest::qWaitFor([&] { return display().geometry(window->winId()).size() == normal.size(); }, 10000));
+            QVERIFY(settle());
+            dropped = display().geometry(window->winId());
+            QCOMPARE(dropped.size(), normal.size());
+            QVERIFY(!window->isMaximized());
+            QVERIFY(titleBar->isNormalState());
+            // The pointer holds the title where it held the maximised one:
+            // the same fraction of the width, the same height in the title
+            // unless that would put the title above the screen.
+            const int along = pointer.x() - dropped.x();
+            QVERIFY2(qAbs(along - qRound(double(press.x()) / screen.width() * normal.width())) <= 1,
+                     qPrintable(QStringLiteral("pointer %1 px along the title").arg(along)));
+            QCOMPARE(dropped.y(), qMax(0, pointer.y() - press.y()));
+            QVERIFY(dropped.x() >= 0);
+            QVERIFY(dropped.right() < screen.width());
+            QVERIFY(clickMaxButton(window, titleBar, screen));
+        }
+        // Restore gives back the normal size, where the window was left.
+        QVERIFY(clickMaxButton(window, titleBar, normal.size()));
+        QCOMPARE(display().geometry(window->winId()), dropped);
+        QVERIFY(!window->isMaximized());
+    }
+
+    // The emoji picker belongs to the live window: it is kept above it, and
+    // goes when the window is minimised, hidden or closed, for good.
+    void emojiPickerGoesWithTheLiveWindow_data()
+    {
+        QTest::addColumn<PickerOwnerGoes>("goes");
+        QTest::newRow("minimised with its button, then restored") << PickerOwnerGoes::Minimised;
+        QTest::newRow("hidden by a kick") << PickerOwnerGoes::Kicked;
+        QTest::newRow("closed through its close box") << PickerOwnerGoes::Closed;
+    }
+
+    void emojiPickerGoesWithTheLiveWindow()
+    {
+        QFETCH(PickerOwnerGoes, goes);
+        QPointer<LiveSpace> live = openLive();
+        QVERIFY(live);
+        QVERIFY(click(centreOnScreen(live->m_teachAreaView)));
+        QVERIFY(click(centreOnScreen(live->m_pMessageArea->m_pBtnEmoji)));
+        QPointer<EmojiWidget> picker = live->m_pEmojiWidget;
+        QVERIFY(shown(picker));
+        const unsigned long pickerId = picker->winId();
+        QCOMPARE(display().transientFor(pickerId), live->winId());
+        switch (goes) {
+        case PickerOwnerGoes::Minimised:
+            QVERIFY(minimise(live));
+            QVERIFY(!picker->isVisible());
+            QVERIFY(!display().viewable(pickerId));
+            display().activate(live->winId());
+            QVERIFY(shown(live));
+            break;
+        case PickerOwnerGoes::Kicked:
+            live->m_pMessageArea->customMsgProc(QStringLiteral("#*#*kick"));
+            QVERIFY(QTest::qWaitFor([&] { return !live || !display().viewable(live->winId()); }, 10000));
+            QVERIFY(settle());
+            break;
+        case PickerOwnerGoes::Closed: {
+            QVERIFY(click(centreOnScreen(live->m_pTitleBar->closeButton())));
+            QVERIFY(shown(live->m_pCloseMsgBox));
+            QVERIFY(click(centreOnScreen(live->m_pCloseMsgBox->okButton())));
+            QTRY_VERIFY_WITH_TIMEOUT(!live, 10000);
+            QVERIFY(!picker);
+            QVERIFY(settle());
+            break;
+        }
+        }
+        if (picker) {
+            QVERIFY(!picker->isVisible());
+            QVERIFY2(!display().viewable(pickerId), "the picker stayed on screen");
+        }
     }
 
     // The answer panel opens in the live window's bottom-right corner, 5 px

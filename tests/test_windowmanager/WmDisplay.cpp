@@ -189,6 +189,20 @@ QPoint WmDisplay::place(unsigned long window)
     return QPoint(x, y);
 }
 
+QRect WmDisplay::geometry(unsigned long window)
+{
+    XWindowAttributes attributes{};
+    if (!XGetWindowAttributes(dpy(m_pDisplay), window, &attributes))
+        return QRect();
+    return QRect(place(window), QSize(attributes.width, attributes.height));
+}
+
+unsigned long WmDisplay::transientFor(unsigned long window)
+{
+    Window owner = 0;
+    return XGetTransientForHint(dpy(m_pDisplay), window, &owner) ? owner : 0;
+}
+
 bool WmDisplay::viewable(unsigned long window)
 {
     XWindowAttributes attributes{};

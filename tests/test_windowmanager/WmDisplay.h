@@ -2,6 +2,7 @@
 
 #include <QList>
 #include <QPoint>
+#include <QRect>
 #include <QString>
 #include <sys/types.h>
 
@@ -29,6 +30,10 @@ public:
     bool stackedAbove(unsigned long above, unsigned long below);
     // Where the window is on the screen, as the X server has it.
     QPoint place(unsigned long window);
+    // Its place and size.
+    QRect geometry(unsigned long window);
+    // The window it is kept above (WM_TRANSIENT_FOR), 0 for none.
+    unsigned long transientFor(unsigned long window);
     bool viewable(unsigned long window);
     bool iconic(unsigned long window);
 
