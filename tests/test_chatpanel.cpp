@@ -530,13 +530,8 @@ private slots:
     void liveWindowHostsThePanel()
     {
         kezApp* app = kezApp::self();
-        app->m_pImModule = nullptr; // the window makes its own
-        auto* live = new LiveSpace(0, nullptr);
-        app->m_pLiveSpace = live;
-        live->show();
-        drainEvents();
+        LiveSpace* live = openLiveWindow();
         LiveSpaceMessageArea* area = live->m_pMessageArea;
-        app->m_pImModule->m_bReady = true;
 
         emit app->m_pEventHandler->signal_onPlayerRecvSEI(QStringLiteral("#*#*smk{\"index\":\"1\",\"url\":\"u\"}"));
         QVERIFY(live->m_pWebPageWidget->isVisible());
@@ -562,8 +557,7 @@ private slots:
         drainEvents();
         QVERIFY(!live->isVisible());
         QCOMPARE(toastText(), QStringLiteral("你已被移出直播间"));
-        delete live;
-        app->m_pImModule = m_pIm;
+        closeLiveWindow(live);
     }
 
     // Muted with the picker open, by any channel: the picker closes, a
@@ -586,13 +580,8 @@ private slots:
         QFETCH(QString, mute);
         QFETCH(QString, unmute);
         kezApp* app = kezApp::self();
-        app->m_pImModule = nullptr; // the window makes its own
-        auto* live = new LiveSpace(0, nullptr);
-        app->m_pLiveSpace = live;
-        live->show();
-        QVERIFY(QTest::qWaitForWindowExposed(live));
+        LiveSpace* live = openLiveWindow();
         LiveSpaceMessageArea* area = live->m_pMessageArea;
-        app->m_pImModule->m_bReady = true;
         const auto teacherSays = [&](const QString& text) {
             if (channel == QLatin1String("sei"))
                 emit app->m_pEventHandler->signal_onPlayerRecvSEI(text);
@@ -633,11 +622,29 @@ private slots:
         QCOMPARE(area->m_listChatRecord.size(), 1);
         QCOMPARE(area->m_listChatRecord.first()->text, ChatWire::emojiTagForNumber(7));
         QCOMPARE(toastText(), QString()); // not refused as too fast by the muted clicks
-        delete live;
-        app->m_pImModule = m_pIm;
+        closeLiveWindow(live);
     }
 
 private:
+    // A shown live window with its own chat back end, ready to send.
+    LiveSpace* openLiveWindow()
+    {
+        kezApp* app = kezApp::self();
+        app->m_pImModule = nullptr; // the window makes its own
+        auto* live = new LiveSpace(0, nullptr);
+        app->m_pLiveSpace = live;
+        live->show();
+        drainEvents();
+        app->m_pImModule->m_bReady = true;
+        return live;
+    }
+
+    void closeLiveWindow(LiveSpace* live)
+    {
+        delete live;
+        kezApp::self()->m_pImModule = m_pIm;
+    }
+
     void showPanel()
     {
         m_pArea->resize(360, 564); // beside the camera view in the 1366 x 768 live window
