@@ -85,8 +85,7 @@ void WindowPlaceKeeper::check(quint32 windowId)
     xcb_generic_error_t* error = nullptr;
     const std::unique_ptr<xcb_translate_coordinates_reply_t, decltype(&std::free)> reply(
         xcb_translate_coordinates_reply(
-            connection, xcb_translate_coordinates(connection, windowId, static_cast<xcb_window_t>(root), 0, 0),
-            &error),
+            connection, xcb_translate_coordinates(connection, windowId, static_cast<xcb_window_t>(root), 0, 0), &error),
         &std::free);
     std::free(error);
     if (!reply)

@@ -222,8 +222,8 @@ void SignInTest::sendCodeReplies()
     // keyboard too; once it has, the keys go to the code field.
     QCOMPARE(m_pLogin->sendCodeButton()->isHidden(), counting);
     QVERIFY(m_pLogin->sendCodeButton()->isEnabled());
-    QCOMPARE(QApplication::focusWidget(), counting ? static_cast<QWidget*>(m_pLogin->codeEdit())
-                                                   : m_pLogin->sendCodeButton());
+    QCOMPARE(QApplication::focusWidget(),
+             counting ? static_cast<QWidget*>(m_pLogin->codeEdit()) : m_pLogin->sendCodeButton());
 }
 
 void SignInTest::emptyTicketSendsNoCode()
