@@ -80,11 +80,14 @@ void WindowPlaceKeeper::check(quint32 windowId)
         QGuiApplication::platformNativeInterface()->nativeResourceForScreen("rootwindow", window->screen()));
     if (!connection || !root)
         return;
+    // Should the window be gone on the server by now, the error is taken and
+    // dropped here: it is not Qt's to report, and a gone window has no place.
+    xcb_generic_error_t* error = nullptr;
     const std::unique_ptr<xcb_translate_coordinates_reply_t, decltype(&std::free)> reply(
         xcb_translate_coordinates_reply(
-            connection, xcb_translate_coordinates(connection, windowId, static_cast<xcb_window_t>(root), 0, 0),
-            nullptr),
+            connection, xcb_translate_coordinates(connection, windowId, static_cast<xcb_window_t>(root), 0, 0), &error),
         &std::free);
+    std::free(error);
     if (!reply)
         return;
     const QRect actual(QPoint(reply->dst_x, reply->dst_y), told.size());

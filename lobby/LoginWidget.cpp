@@ -281,6 +281,10 @@ void LoginWidget::startResendCountdown()
     m_pCountdownLabel->setText(QStringLiteral("65s"));
     if (!m_pCountdownTimer->isActive()) {
         m_pCountdownTimer->start();
+        // Hiding the focused button would hand the keys to the next widget in
+        // the chain, the agreement box: the code is what comes next.
+        if (focusWidget() == m_pBtnSendCode)
+            m_pCodeEdit->setFocus(Qt::OtherFocusReason);
         m_pBtnSendCode->hide();
         m_pCountdownLabel->show();
     }

@@ -79,6 +79,8 @@ private slots:
     void phoneChangeClearsTip();
     void countdownRunsFrom65AndGivesTheButtonBack();
     void failedSmsRequestStopsCountdown();
+    void keysGoToTheCodeOnceTheCountdownStarts_data();
+    void keysGoToTheCodeOnceTheCountdownStarts();
     void loginClickTips_data();
     void loginClickTips();
     void loginAnimationUntilStatus();
@@ -98,6 +100,8 @@ private:
     LoginHttpBase& login() { return kezApp::self()->m_loginHttpBase; }
     void tick(const char* slot, int times = 1);
     void fill(const QString& phone, const QString& code);
+    // Keys as the keyboard sends them: to whatever has the focus.
+    void type(const QString& keys);
     int requestCount(const QString& path) { return m_service.requests(path).size(); }
 
     ClassroomService m_service;
@@ -145,6 +149,12 @@ void LoginWindowTest::fill(const QString& phone, const QString& code)
 {
     QTest::keyClicks(m_pLogin->phoneEdit(), phone);
     QTest::keyClicks(m_pLogin->codeEdit(), code);
+}
+
+void LoginWindowTest::type(const QString& keys)
+{
+    for (const QChar key : keys)
+        QTest::keyClick(m_pLogin->windowHandle(), key.toLatin1());
 }
 
 void LoginWindowTest::windowFrame()
@@ -309,6 +319,64 @@ void LoginWindowTest::failedSmsRequestStopsCountdown()
     QCOMPARE(m_pLogin->countdownLabel()->text(), QStringLiteral("65s"));
     tick("onResendCountdownTick");
     QCOMPARE(m_pLogin->countdownLabel()->text(), QStringLiteral("64s"));
+}
+
+enum class SendPress { TabAndSpace, Mouse, MouseThenPhoneField };
+Q_DECLARE_METATYPE(SendPress)
+
+void LoginWindowTest::keysGoToTheCodeOnceTheCountdownStarts_data()
+{
+    QTest::addColumn<SendPress>("press");
+    QTest::addColumn<bool>("toCode");
+
+    QTest::newRow("Tab to the button, Space") << SendPress::TabAndSpace << true;
+    QTest::newRow("mouse click") << SendPress::Mouse << true;
+    // The student moved on before the code went out: the focus stays.
+    QTest::newRow("mouse click, then the phone field") << SendPress::MouseThenPhoneField << false;
+}
+
+void LoginWindowTest::keysGoToTheCodeOnceTheCountdownStarts()
+{
+    QFETCH(SendPress, press);
+    QFETCH(bool, toCode);
+
+    m_pLogin->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(m_pLogin));
+    QTest::mouseClick(m_pLogin->phoneEdit(), Qt::LeftButton);
+    type(kPhone);
+    QCOMPARE(m_pLogin->phoneEdit()->text(), kPhone);
+    if (press == SendPress::TabAndSpace) {
+        // Past the code field to the button.
+        QTest::keyClick(m_pLogin->windowHandle(), Qt::Key_Tab);
+        QTest::keyClick(m_pLogin->windowHandle(), Qt::Key_Tab);
+        QCOMPARE(QApplication::focusWidget(), m_pLogin->sendCodeButton());
+    }
+    QWidget* focusAtClick = nullptr;
+    QVERIFY(waitLoginReplies(
+        [&] {
+            if (press == SendPress::TabAndSpace) {
+                QTest::keyClick(m_pLogin->windowHandle(), Qt::Key_Space);
+                return;
+            }
+            QTest::mouseClick(m_pLogin->sendCodeButton(), Qt::LeftButton);
+            focusAtClick = QApplication::focusWidget();
+            if (press == SendPress::MouseThenPhoneField)
+                QTest::mouseClick(m_pLogin->phoneEdit(), Qt::LeftButton);
+        },
+        2));
+    if (press != SendPress::TabAndSpace) // a click takes the focus to the button
+        QCOMPARE(focusAtClick, m_pLogin->sendCodeButton());
+    QVERIFY(m_pLogin->isCountingDown());
+    QVERIFY(m_pLogin->sendCodeButton()->isHidden());
+    QCOMPARE(QApplication::focusWidget(), toCode ? m_pLogin->codeEdit() : m_pLogin->phoneEdit());
+
+    // Digits and a stray Space: the code takes the digits, the Space goes
+    // nowhere, the agreement stays ticked.
+    type(QStringLiteral("123 456"));
+    QVERIFY(agreementBox(m_pLogin)->isChecked());
+    QCOMPARE(m_pLogin->phoneEdit()->text(), kPhone);
+    QCOMPARE(m_pLogin->codeEdit()->text(), toCode ? kCode : QString());
+    QCOMPARE(m_pLogin->loginButton()->isEnabled(), toCode);
 }
 
 void LoginWindowTest::loginClickTips_data()

@@ -213,12 +213,17 @@ void SignInTest::sendCodeReplies()
     m_pLogin->phoneEdit()->setText(kPhone);
     m_pLogin->startResendCountdown();
     m_pLogin->stopResendCountdown();
+    m_pLogin->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(m_pLogin));
     QVERIFY(run([this] { QTest::mouseClick(m_pLogin->sendCodeButton(), Qt::LeftButton); }, replies));
     QCOMPARE(m_pLogin->tipText(), tip);
     QCOMPARE(m_pLogin->isCountingDown(), counting);
-    // Unless the code went out, the student can ask again at once.
+    // Unless the code went out, the student can ask again at once, from the
+    // keyboard too; once it has, the keys go to the code field.
     QCOMPARE(m_pLogin->sendCodeButton()->isHidden(), counting);
     QVERIFY(m_pLogin->sendCodeButton()->isEnabled());
+    QCOMPARE(QApplication::focusWidget(),
+             counting ? static_cast<QWidget*>(m_pLogin->codeEdit()) : m_pLogin->sendCodeButton());
 }
 
 void SignInTest::emptyTicketSendsNoCode()

@@ -448,7 +448,7 @@ private slots:
     {
         QTest::addColumn<PickerOwnerGoes>("goes");
         QTest::newRow("minimised with its button, then restored") << PickerOwnerGoes::Minimised;
-        QTest::newRow("hidden by a kick") << PickerOwnerGoes::Kicked;
+        QTest::newRow("closed by a kick") << PickerOwnerGoes::Kicked;
         QTest::newRow("closed through its close box") << PickerOwnerGoes::Closed;
     }
 
@@ -490,6 +490,38 @@ private slots:
             QVERIFY(!picker->isVisible());
             QVERIFY2(!display().viewable(pickerId), "the picker stayed on screen");
         }
+    }
+
+    // A window closed and gone before the program has handled all that the
+    // display reports of it (the device check right after its show, the live
+    // window on a kick): no question about it ends in Qt's error handler.
+    void closedWindowLeavesNoXcbError_data()
+    {
+        QTest::addColumn<bool>("kick");
+        QTest::newRow("device check") << false;
+        QTest::newRow("live window, kicked") << true;
+    }
+
+    void closedWindowLeavesNoXcbError()
+    {
+        QFETCH(bool, kick);
+        LogCapture log;
+        LiveSpace* live = kick ? openLive() : nullptr;
+        QVERIFY(!kick || live);
+        kezApp* app = kezApp::self();
+        QPointer<QWidget> closed;
+        if (kick) {
+            closed = live;
+            live->m_pMessageArea->customMsgProc(QStringLiteral("#*#*kick"));
+        } else {
+            app->openDeviceCheck();
+            closed = app->m_pDeviceCheck;
+            app->closeDeviceCheck();
+        }
+        QTRY_VERIFY(!closed);
+        QVERIFY(settle());
+        const QStringList errors = log.lines().filter(QStringLiteral("XCB error"));
+        QVERIFY2(errors.isEmpty(), qPrintable(errors.join(QLatin1Char('\n'))));
     }
 
     // The answer panel opens in the live window's bottom-right corner, 5 px
