@@ -602,6 +602,71 @@ private slots:
         QVERIFY(!shownNames().isEmpty());
     }
 
+    void latePictureNeverLandsUnderAnotherPackage_data()
+    {
+        QTest::addColumn<QJsonObject>("pythonFault");
+        QTest::addColumn<bool>("pythonShownFirst");
+        QTest::addColumn<QJsonObject>("scratchFault");
+        QTest::addColumn<bool>("scratchShown");
+        const QJsonObject late{{"delay_ms", 1500}};
+        QTest::newRow("first late, next comes") << late << false << QJsonObject() << true;
+        QTest::newRow("first late, next fails") << late << false << QJsonObject{{"status", 404}, {"body", "gone"}}
+                                                << false;
+        QTest::newRow("first shown, next on the way") << QJsonObject() << true << late << true;
+    }
+
+    // The lesson table's header is one label for every package: open Python,
+    // return, open Scratch.
+    void latePictureNeverLandsUnderAnotherPackage()
+    {
+        QFETCH(QJsonObject, pythonFault);
+        QFETCH(bool, pythonShownFirst);
+        QFETCH(QJsonObject, scratchFault);
+        QFETCH(bool, scratchShown);
+        const QString pythonPath = QStringLiteral("/media/package-python.png");
+        const QString scratchPath = QStringLiteral("/media/package-scratch.png");
+        const auto argb = [](const QImage& image) { return image.convertToFormat(QImage::Format_ARGB32); };
+        const QImage pythonPicture = argb(QImage::fromData(m_service.request("GET", pythonPath)));
+        const QImage scratchPicture = argb(QImage::fromData(m_service.request("GET", scratchPath)));
+        const QImage defaultPicture = argb(QImage(QStringLiteral("./image/courseDefaultPic.png")));
+        QVERIFY(pythonPicture != scratchPicture && pythonPicture != defaultPicture);
+
+        const QPair<ClassCourseWidget*, ClassCourseWidget*> rows = openPythonAndScratch();
+        for (const auto& fault : {qMakePair(pythonPath, pythonFault), qMakePair(scratchPath, scratchFault)}) {
+            QJsonObject withPath = fault.second;
+            withPath.insert(QStringLiteral("path"), fault.first);
+            if (!fault.second.isEmpty())
+                m_service.addFault(withPath);
+        }
+        CourseListAllClassInfo* table = m_pList->m_pCourseListAllClassInfo;
+        const QLabel* label = table->m_pPicLabel;
+        const auto shown = [label, argb] { return argb(label->pixmap(Qt::ReturnByValue).toImage()); };
+        // What the header shows after each picture answer it handles.
+        QStringList answered;
+        QList<QImage> underScratch;
+        const QMetaObject::Connection watch = connect(
+            &table->m_networkManager, &QNetworkAccessManager::finished, table, [&](QNetworkReply* reply) {
+                answered << reply->url().path();
+                if (table->m_pNameLabel->text() == QStringLiteral("Scratch 创意编程"))
+                    underScratch << shown();
+            });
+
+        QTest::mouseClick(rows.first, Qt::LeftButton);
+        if (pythonShownFirst)
+            QTRY_VERIFY_WITH_TIMEOUT(shown() == pythonPicture, 10000);
+        QTest::mouseClick(m_pList->m_pTitleBar->m_pReturnBtn, Qt::LeftButton);
+        QTest::mouseClick(rows.second, Qt::LeftButton);
+        QCOMPARE(table->m_pNameLabel->text(), QStringLiteral("Scratch 创意编程"));
+        QVERIFY(shown() == defaultPicture);
+
+        QTRY_VERIFY_WITH_TIMEOUT(answered.contains(pythonPath) && answered.contains(scratchPath), 10000);
+        QCoreApplication::processEvents();
+        disconnect(watch);
+        for (const QImage& image : qAsConst(underScratch))
+            QVERIFY(image != pythonPicture);
+        QVERIFY(shown() == (scratchShown ? scratchPicture : defaultPicture));
+    }
+
     void lessonTablePagesEightRowsAndMarksThePreviewDone()
     {
         QJsonArray data;
