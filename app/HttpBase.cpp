@@ -176,19 +176,22 @@ void HttpBase::ensureNetworkAccessible()
 void HttpBase::sendGetRequest(const QNetworkRequest& request)
 {
     ensureNetworkAccessible();
-    QNetworkReply* reply = m_pNetworkManager->get(request);
-    const QString key = reply->url().toString() + QString::number(currentSeconds());
-    attachKey(reply, key);
-    s_pendingRequests.insert(key, 0);
+    registerPending(m_pNetworkManager->get(request));
 }
 
 void HttpBase::sendPostRequest(const QNetworkRequest& request, const QByteArray& body)
 {
     ensureNetworkAccessible();
-    QNetworkReply* reply = m_pNetworkManager->post(request, body);
-    const QString key = reply->url().toString() + QString::number(currentSeconds());
+    registerPending(m_pNetworkManager->post(request, body));
+}
+
+void HttpBase::registerPending(QNetworkReply* reply)
+{
+    const QString url = reply->url().toString();
+    const QString key = url + QString::number(currentSeconds());
     attachKey(reply, key);
     s_pendingRequests.insert(key, 0);
+    m_pendingUrls.insert(key, url);
 }
 
 QNetworkRequest HttpBase::lessonRequest(const QString& url) const
@@ -207,6 +210,7 @@ QNetworkRequest HttpBase::reportRequest(const QString& url) const
 
 void HttpBase::slot_checkTimeOut()
 {
+    QStringList timedOut;
     for (auto it = s_pendingRequests.begin(); it != s_pendingRequests.end(); ++it) {
         if (it.value() == 4) {
             const QString& key = it.key();
@@ -218,9 +222,25 @@ void HttpBase::slot_checkTimeOut()
                 if (app && app->m_pUpdateManager)
                     app->m_pUpdateManager->handleUpdateMsg(0, QString());
             }
+            timedOut << key;
         }
         it.value() += 2;
     }
+    // After the walk: a handler may start requests of its own.
+    for (const QString& key : qAsConst(timedOut))
+        failTimedOutList(key);
+}
+
+void HttpBase::failTimedOutList(const QString& key)
+{
+    // Its late reply will be dropped unparsed: without this the list would
+    // stay as it was with no word, as if there were nothing to show.
+    const QString url = m_pendingUrls.value(key);
+    if (url.isEmpty())
+        return;
+    const DispatchRow* row = findDispatchRow(url);
+    if (row && row->failsAtTimeOut)
+        dispatchReply(*row, url, QNetworkReply::TimeoutError, QByteArray());
 }
 
 const QVector<HttpBase::DispatchRow>& HttpBase::dispatchTable()
@@ -228,18 +248,19 @@ const QVector<HttpBase::DispatchRow>& HttpBase::dispatchTable()
     // First match wins: GET URLs carry a query after the constant, POST URLs
     // must match whole.
     static const QVector<DispatchRow> table{
-        {&g_strUrlLessonRoleList, true, &HttpBase::getStartCourseReply, "getStartCourseReply"},
-        {&g_strUrlPackageRoleList, true, &HttpBase::getClassCourseAllReply, "getClassCourseAllReply"},
-        {&g_strUrlLessonListClient, true, &HttpBase::getClassCourseAll_InfoReply, "getClassCourseAll_InfoReply"},
-        {&g_strUrlShowCreativity, true, &HttpBase::getLessonCreativity_infoReply, "getLessonCreativity_infoReply"},
-        {&g_strUrlArriveData, false, &HttpBase::postLiveArriveReply, "postLiveArriveReply"},
-        {&g_strUrlSkipData, false, &HttpBase::postLiveLeaveReply, "postLiveLeaveReply"},
-        {&g_strUrlPlaybackData, false, &HttpBase::postPlaybackLookReply, "postPlaybackLookReply"},
-        {&g_strUrlVersionInfo, true, &HttpBase::getUpdateInfoUrlReply, "getUpdateInfoUrlReply"},
-        {&g_strUrlAnswerRecord, false, &HttpBase::postSubmitTestQuestionReply, "postSubmitTestQuestionReply"},
-        {&g_strUrlChatroomId, true, &HttpBase::getJchatRoomIdReply, "getJchatRoomIdReply"},
-        {&g_strUrlStudentInfo, true, &HttpBase::getOnCourseStudentInfoReply, "getOnCourseStudentInfoReply"},
-        {&g_strUrlCookieInfo, false, &HttpBase::slot_onTokenToCookieReply, "slot_onTokenToCookieReply"},
+        {&g_strUrlLessonRoleList, true, &HttpBase::getStartCourseReply, "getStartCourseReply", true},
+        {&g_strUrlPackageRoleList, true, &HttpBase::getClassCourseAllReply, "getClassCourseAllReply", true},
+        {&g_strUrlLessonListClient, true, &HttpBase::getClassCourseAll_InfoReply, "getClassCourseAll_InfoReply", true},
+        {&g_strUrlShowCreativity, true, &HttpBase::getLessonCreativity_infoReply, "getLessonCreativity_infoReply",
+         false},
+        {&g_strUrlArriveData, false, &HttpBase::postLiveArriveReply, "postLiveArriveReply", false},
+        {&g_strUrlSkipData, false, &HttpBase::postLiveLeaveReply, "postLiveLeaveReply", false},
+        {&g_strUrlPlaybackData, false, &HttpBase::postPlaybackLookReply, "postPlaybackLookReply", false},
+        {&g_strUrlVersionInfo, true, &HttpBase::getUpdateInfoUrlReply, "getUpdateInfoUrlReply", false},
+        {&g_strUrlAnswerRecord, false, &HttpBase::postSubmitTestQuestionReply, "postSubmitTestQuestionReply", false},
+        {&g_strUrlChatroomId, true, &HttpBase::getJchatRoomIdReply, "getJchatRoomIdReply", false},
+        {&g_strUrlStudentInfo, true, &HttpBase::getOnCourseStudentInfoReply, "getOnCourseStudentInfoReply", false},
+        {&g_strUrlCookieInfo, false, &HttpBase::slot_onTokenToCookieReply, "slot_onTokenToCookieReply", false},
     };
     return table;
 }
@@ -279,6 +300,7 @@ void HttpBase::slot_serviceReplyFinish(QNetworkReply* reply)
 
     NetWorkRequirData* data = attachedKey(reply);
     if (data) {
+        m_pendingUrls.remove(data->m_strKey);
         auto it = s_pendingRequests.find(data->m_strKey);
         if (it != s_pendingRequests.end()) {
             const bool late = it.value() > 5;
@@ -294,13 +316,18 @@ void HttpBase::slot_serviceReplyFinish(QNetworkReply* reply)
         qDebug() << Q_FUNC_INFO << "error:"
                  << QMetaEnum::fromType<QNetworkReply::NetworkError>().valueToKey(error);
 
-    if (const DispatchRow* row = findDispatchRow(url)) {
-        m_strHandledUrl = url;
-        (this->*(row->handler))(error, body);
-        m_strHandledUrl.clear();
-    }
+    if (const DispatchRow* row = findDispatchRow(url))
+        dispatchReply(*row, url, error, body);
 
     reply->deleteLater();
+}
+
+void HttpBase::dispatchReply(const DispatchRow& row, const QString& url, QNetworkReply::NetworkError error,
+                             const QByteArray& body)
+{
+    m_strHandledUrl = url;
+    (this->*(row.handler))(error, body);
+    m_strHandledUrl.clear();
 }
 
 void HttpBase::postLiveArriveReply(QNetworkReply::NetworkError, const QByteArray& body)

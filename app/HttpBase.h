@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QHash>
 #include <QMap>
 #include <QNetworkReply>
 #include <QNetworkRequest>
@@ -136,6 +137,8 @@ private:
 
     // URL of the reply being handled, for handlers that must know their request.
     QString m_strHandledUrl;
+    // URL of each pending request, by its key, so the time-out knows the request.
+    QHash<QString, QString> m_pendingUrls;
 
     using ReplyHandler = void (HttpBase::*)(QNetworkReply::NetworkError, const QByteArray&);
     struct DispatchRow
@@ -144,9 +147,18 @@ private:
         bool contains;
         ReplyHandler handler;
         const char* name;
+        // The lobby's lists: a time-out ends the request as a network failure.
+        bool failsAtTimeOut;
     };
     static const QVector<DispatchRow>& dispatchTable();
     static const DispatchRow* findDispatchRow(const QString& url);
+    // Runs the reply handler of url as the reply would (handled URL set).
+    void dispatchReply(const DispatchRow& row, const QString& url, QNetworkReply::NetworkError error,
+                       const QByteArray& body);
+    // Keys a sent request and enters it into the pending table.
+    void registerPending(QNetworkReply* reply);
+    // A list request reported as timed out ends as its network failure.
+    void failTimedOutList(const QString& key);
 
     qint64 currentSeconds() const;
     QNetworkRequest lessonRequest(const QString& url) const;

@@ -3,6 +3,7 @@
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
+#include <QNetworkReply>
 #include <QTableWidget>
 #include <QVBoxLayout>
 
@@ -156,7 +157,17 @@ void CourseListAllClassInfo::setCourseInfo(const QString& path, const QString& p
                                            const QString& dateText, const QString& timesText,
                                            const QString& progressText)
 {
-    LobbyLook::sendPictureRequest(m_networkManager, m_request, pictureUrl);
+    // The page is re-used for every package: a picture still on the way is
+    // another package's and must not land under this header.
+    if (QNetworkReply* earlier = m_pPictureReply) {
+        m_pPictureReply = nullptr;
+        earlier->abort();
+    }
+    if (QNetworkReply* reply = LobbyLook::sendPictureRequest(m_networkManager, m_request, pictureUrl)) {
+        m_pPictureReply = reply;
+        // Nor may the last package's picture stand here while this one's comes.
+        LobbyLook::showDefaultPackagePicture(m_pPicLabel);
+    }
     m_strPackageName = name;
     m_pNavLabel->setText(path);
     m_pNameLabel->setText(name);
@@ -167,6 +178,11 @@ void CourseListAllClassInfo::setCourseInfo(const QString& path, const QString& p
 
 void CourseListAllClassInfo::slot_replyFinished(QNetworkReply* reply)
 {
+    if (reply != m_pPictureReply) {
+        reply->deleteLater();
+        return;
+    }
+    m_pPictureReply = nullptr;
     LobbyLook::applyPictureReply(m_pPicLabel, reply);
 }
 

@@ -2,6 +2,7 @@
 
 #include <QNetworkAccessManager>
 #include <QNetworkRequest>
+#include <QPointer>
 #include <QWidget>
 
 #include "CourseRecords.h"
@@ -51,4 +52,7 @@ private:
     void setTextCell(int row, int column, const QString& text);
     // Clears the table and writes each row's number and name; the row count.
     int startRows(const QList<LessonRowInfo>& records);
+
+    // The picture request of the package shown; only its answer may land.
+    QPointer<QNetworkReply> m_pPictureReply;
 };

@@ -47,11 +47,16 @@ QWidget* pictureBox(QLabel* label, const QSize& pictureSize, QWidget* parent)
     label->setParent(box);
     label->setFixedSize(pictureSize);
     label->setScaledContents(true);
-    label->setPixmap(QPixmap(QStringLiteral("./image/courseDefaultPic.png")));
+    showDefaultPackagePicture(label);
     auto* layout = new QVBoxLayout(box);
     layout->setContentsMargins(1, 1, 1, 1);
     layout->addWidget(label);
     return box;
+}
+
+void showDefaultPackagePicture(QLabel* label)
+{
+    label->setPixmap(QPixmap(QStringLiteral("./image/courseDefaultPic.png")));
 }
 
 void applyPictureReply(QLabel* label, QNetworkReply* reply)
@@ -93,17 +98,16 @@ bool openWebLink(const QString& link)
     return true;
 }
 
-bool sendPictureRequest(QNetworkAccessManager& manager, QNetworkRequest& request, const QString& url)
+QNetworkReply* sendPictureRequest(QNetworkAccessManager& manager, QNetworkRequest& request, const QString& url)
 {
     const QUrl address = webUrl(url);
     if (address.isEmpty()) {
         if (!url.isEmpty())
             qDebug() << "picture not fetched, not http(s):" << url;
-        return false;
+        return nullptr;
     }
     request.setUrl(address);
-    manager.get(request);
-    return true;
+    return manager.get(request);
 }
 
 } // namespace LobbyLook

@@ -27,6 +27,9 @@ QFrame* horizontalLine(QWidget* parent, int width, const char* style);
 // default package picture and the given size.
 QWidget* pictureBox(QLabel* label, const QSize& pictureSize, QWidget* parent);
 
+// Puts the default package picture on label.
+void showDefaultPackagePicture(QLabel* label);
+
 // Puts a fetched picture on a label. A failed fetch or a body that is no
 // picture keeps the default picture. Deletes the reply.
 void applyPictureReply(QLabel* label, QNetworkReply* reply);
@@ -39,9 +42,10 @@ QUrl webUrl(const QString& text);
 // True only when the link was handed to the browser.
 bool openWebLink(const QString& link);
 
-// Sends a picture request on manager when url is an http(s) address; any
-// other address (a local file, a data: URL, ...) is never read.
-bool sendPictureRequest(QNetworkAccessManager& manager, QNetworkRequest& request, const QString& url);
+// Sends a picture request on manager when url is an http(s) address and
+// returns its reply (owned by manager); any other address (a local file, a
+// data: URL, ...) is never read, and the result is null.
+QNetworkReply* sendPictureRequest(QNetworkAccessManager& manager, QNetworkRequest& request, const QString& url);
 
 // Starts the picture fetch of owner (its slot_replyFinished gets the reply);
 // an empty or non-web URL sends nothing and the default picture stays.

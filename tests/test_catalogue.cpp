@@ -28,6 +28,7 @@
 #include "CustomTableItem.h"
 #include "CustomTableButton.h"
 #include "CustomTitleBar.h"
+#include "HttpBase.h"
 #include "LessonCreativityWidget.h"
 #include "LivePlayback.h"
 #include "StyleNames.h"
@@ -536,6 +537,136 @@ private slots:
                  QStringLiteral("全部课程 / 已结课 / 课节列表页"));
     }
 
+    void listAnsweredAfterTheTimeOutSaysSoOnce_data()
+    {
+        QTest::addColumn<QStringList>("before");
+        QTest::addColumn<QString>("late");
+        QTest::addColumn<QStringList>("steps");
+        QTest::addColumn<int>("toasts");
+        QTest::addColumn<QStringList>("shown");
+        const QString lessons = kLessonsPath + QStringLiteral("?id=1001");
+        const QString scratch = QStringLiteral("Scratch 创意编程");
+        QTest::newRow("this week's lessons") << QStringList() << kWeekPath + QStringLiteral("?roleId=301")
+                                             << QStringList{"刷新"} << 1 << QStringList();
+        QTest::newRow("package list, kept as it was")
+            << QStringList{"我的课程"} << kPackagesPath + QStringLiteral("?number=3") << QStringList{"已结课"} << 1
+            << QStringList{"Python 入门", scratch};
+        QTest::newRow("package list overtaken")
+            << QStringList{"我的课程"} << kPackagesPath + QStringLiteral("?number=4")
+            << QStringList{"待学习", "已结课"} << 0 << QStringList{"C++ 算法启蒙"};
+        QTest::newRow("a package's lessons") << QStringList{"我的课程", scratch, "返回"} << lessons
+                                             << QStringList{"Python 入门"} << 1 << QStringList();
+        QTest::newRow("a package's lessons overtaken") << QStringList{"我的课程"} << lessons
+                                                       << QStringList{"Python 入门", "返回", scratch} << 0
+                                                       << QStringList{"打地鼠"};
+    }
+
+    // The late request is reported on the third tick; its answer, delayed
+    // past that, is dropped. The list ends as on a network failure, unless a
+    // later request of the same list overtook it.
+    void listAnsweredAfterTheTimeOutSaysSoOnce()
+    {
+        QFETCH(QStringList, before);
+        QFETCH(QString, late);
+        QFETCH(QStringList, steps);
+        QFETCH(int, toasts);
+        QFETCH(QStringList, shown);
+        for (const QString& name : before) {
+            step(name);
+            QTRY_VERIFY_WITH_TIMEOUT(HttpBase::s_pendingRequests.isEmpty(), 10000);
+        }
+        m_service.addFault({{"path", late.section('?', 0, 0)}, {"delay_ms", 3000}, {"times", 1}});
+        watchReplies();
+        LogCapture log;
+        for (const QString& name : steps)
+            step(name);
+        // Only the late request is left (an overtaking one has been answered).
+        QTRY_COMPARE_WITH_TIMEOUT(HttpBase::s_pendingRequests.size(), 1, 10000);
+        QVERIFY(HttpBase::s_pendingRequests.firstKey().contains(late));
+        for (int i = 0; i < 3; ++i)
+            kezApp::self()->m_httpBase.slot_checkTimeOut();
+        QCOMPARE(log.count(QStringLiteral("ToastWidget::showToast")), toasts);
+        QCOMPARE(log.count(QStringLiteral("获取课程列表失败")), toasts);
+
+        QTRY_VERIFY_WITH_TIMEOUT(answeredFor(late), 10000);
+        QCoreApplication::processEvents();
+        QVERIFY(HttpBase::s_pendingRequests.isEmpty());
+        QCOMPARE(log.count(QStringLiteral("ToastWidget::showToast")), toasts);
+        QCOMPARE(shownNames(), shown);
+        if (!m_pList->m_pWeekCourseListWidget->isHidden())
+            QVERIFY(!m_pList->m_pWeekCourseListWidget->m_pNoCourseWidget->isHidden());
+
+        // Refresh asks again, and the answer in time fills the view.
+        step(QStringLiteral("刷新"));
+        QTRY_VERIFY_WITH_TIMEOUT(HttpBase::s_pendingRequests.isEmpty(), 10000);
+        QVERIFY(!shownNames().isEmpty());
+    }
+
+    void latePictureNeverLandsUnderAnotherPackage_data()
+    {
+        QTest::addColumn<QJsonObject>("pythonFault");
+        QTest::addColumn<bool>("pythonShownFirst");
+        QTest::addColumn<QJsonObject>("scratchFault");
+        QTest::addColumn<bool>("scratchShown");
+        const QJsonObject late{{"delay_ms", 1500}};
+        QTest::newRow("first late, next comes") << late << false << QJsonObject() << true;
+        QTest::newRow("first late, next fails") << late << false << QJsonObject{{"status", 404}, {"body", "gone"}}
+                                                << false;
+        QTest::newRow("first shown, next on the way") << QJsonObject() << true << late << true;
+    }
+
+    // The lesson table's header is one label for every package: open Python,
+    // return, open Scratch.
+    void latePictureNeverLandsUnderAnotherPackage()
+    {
+        QFETCH(QJsonObject, pythonFault);
+        QFETCH(bool, pythonShownFirst);
+        QFETCH(QJsonObject, scratchFault);
+        QFETCH(bool, scratchShown);
+        const QString pythonPath = QStringLiteral("/media/package-python.png");
+        const QString scratchPath = QStringLiteral("/media/package-scratch.png");
+        const auto argb = [](const QImage& image) { return image.convertToFormat(QImage::Format_ARGB32); };
+        const QImage pythonPicture = argb(QImage::fromData(m_service.request("GET", pythonPath)));
+        const QImage scratchPicture = argb(QImage::fromData(m_service.request("GET", scratchPath)));
+        const QImage defaultPicture = argb(QImage(QStringLiteral("./image/courseDefaultPic.png")));
+        QVERIFY(pythonPicture != scratchPicture && pythonPicture != defaultPicture);
+
+        const QPair<ClassCourseWidget*, ClassCourseWidget*> rows = openPythonAndScratch();
+        for (const auto& fault : {qMakePair(pythonPath, pythonFault), qMakePair(scratchPath, scratchFault)}) {
+            QJsonObject withPath = fault.second;
+            withPath.insert(QStringLiteral("path"), fault.first);
+            if (!fault.second.isEmpty())
+                m_service.addFault(withPath);
+        }
+        CourseListAllClassInfo* table = m_pList->m_pCourseListAllClassInfo;
+        const QLabel* label = table->m_pPicLabel;
+        const auto shown = [label, argb] { return argb(label->pixmap(Qt::ReturnByValue).toImage()); };
+        // What the header shows after each picture answer it handles.
+        QStringList answered;
+        QList<QImage> underScratch;
+        const QMetaObject::Connection watch = connect(
+            &table->m_networkManager, &QNetworkAccessManager::finished, table, [&](QNetworkReply* reply) {
+                answered << reply->url().path();
+                if (table->m_pNameLabel->text() == QStringLiteral("Scratch 创意编程"))
+                    underScratch << shown();
+            });
+
+        QTest::mouseClick(rows.first, Qt::LeftButton);
+        if (pythonShownFirst)
+            QTRY_VERIFY_WITH_TIMEOUT(shown() == pythonPicture, 10000);
+        QTest::mouseClick(m_pList->m_pTitleBar->m_pReturnBtn, Qt::LeftButton);
+        QTest::mouseClick(rows.second, Qt::LeftButton);
+        QCOMPARE(table->m_pNameLabel->text(), QStringLiteral("Scratch 创意编程"));
+        QVERIFY(shown() == defaultPicture);
+
+        QTRY_VERIFY_WITH_TIMEOUT(answered.contains(pythonPath) && answered.contains(scratchPath), 10000);
+        QCoreApplication::processEvents();
+        disconnect(watch);
+        for (const QImage& image : qAsConst(underScratch))
+            QVERIFY(image != pythonPicture);
+        QVERIFY(shown() == (scratchShown ? scratchPicture : defaultPicture));
+    }
+
     void lessonTablePagesEightRowsAndMarksThePreviewDone()
     {
         QJsonArray data;
@@ -868,6 +999,45 @@ private:
             if (url.contains(pathAndQuery))
                 return true;
         return false;
+    }
+
+    // One thing the student does: a navigation or filter button, "返回",
+    // "刷新" or a package row by its name.
+    void step(const QString& name)
+    {
+        CourseListRightWidget* all = m_pList->m_pAllCourseListWidget;
+        if (name == QStringLiteral("刷新"))
+            emit m_pList->m_pTitleBar->signal_btnUpdateClick();
+        else if (name == QStringLiteral("我的课程"))
+            QTest::mouseClick(m_pList->m_pCourseListLeftWidget->m_pBtnMyCourse, Qt::LeftButton);
+        else if (name == QStringLiteral("待学习"))
+            QTest::mouseClick(all->m_pBtnToLearn, Qt::LeftButton);
+        else if (name == QStringLiteral("已结课"))
+            QTest::mouseClick(all->m_pBtnFinished, Qt::LeftButton);
+        else if (name == QStringLiteral("返回"))
+            QTest::mouseClick(m_pList->m_pTitleBar->m_pReturnBtn, Qt::LeftButton);
+        else
+            for (ClassCourseWidget* row : rowsOf<ClassCourseWidget>(all))
+                if (row->m_strName == name)
+                    QTest::mouseClick(row, Qt::LeftButton);
+    }
+
+    // The names the visible view lists: lesson cards, packages or the table's lessons.
+    QStringList shownNames() const
+    {
+        QStringList names;
+        if (!m_pList->m_pWeekCourseListWidget->isHidden()) {
+            for (CourseWidget* card : rowsOf<CourseWidget>(m_pList->m_pWeekCourseListWidget))
+                names << card->findChild<QLabel*>(QStringLiteral("lessonName"))->text();
+        } else if (!m_pList->m_pAllCourseListWidget->isHidden()) {
+            for (ClassCourseWidget* row : rowsOf<ClassCourseWidget>(m_pList->m_pAllCourseListWidget))
+                names << row->m_strName;
+        } else {
+            const QTableWidget* table = m_pList->m_pCourseListAllClassInfo->m_pTableWidget;
+            for (int i = 0; i < table->rowCount(); ++i)
+                names << (table->item(i, 1) ? table->item(i, 1)->text() : QString());
+        }
+        return names;
     }
 
     // Clicks "去完成" on the table's first row and returns the lesson and the

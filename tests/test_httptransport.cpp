@@ -137,6 +137,9 @@ void HttpTransportTest::timeOutRules()
     QCOMPARE(!g_listStartCourse.isEmpty(), parsed);
     QCOMPARE(pages.count(), parsed ? 1 : 0);
     QCOMPARE(log.count(QStringLiteral("timeout:")), timeoutLines);
+    // A list that timed out says so, as a network failure would: once.
+    QCOMPARE(log.count(QStringLiteral("ToastWidget::showToast")), timeoutLines);
+    QCOMPARE(log.count(QStringLiteral("获取课程列表失败")), timeoutLines);
     QVERIFY(HttpBase::s_pendingRequests.isEmpty());
 }
 
@@ -175,6 +178,7 @@ void HttpTransportTest::sameSecondGets()
     QCOMPARE(HttpBase::s_pendingRequests.size(), 1);
     tick(3);
     QCOMPARE(log.count(QStringLiteral("timeout:")), 1);
+    QCOMPARE(log.count(QStringLiteral("获取课程列表失败")), 1);
     QVERIFY(waitReplies(replies, 2));
     // The first reply finds the late entry and is dropped with it; the second
     // is no longer pending and is parsed.
