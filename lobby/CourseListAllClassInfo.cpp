@@ -163,11 +163,10 @@ void CourseListAllClassInfo::setCourseInfo(const QString& path, const QString& p
         m_pPictureReply = nullptr;
         earlier->abort();
     }
-    if (QNetworkReply* reply = LobbyLook::sendPictureRequest(m_networkManager, m_request, pictureUrl)) {
-        m_pPictureReply = reply;
-        // Nor may the last package's picture stand here while this one's comes.
-        LobbyLook::showDefaultPackagePicture(m_pPicLabel);
-    }
+    // Nor may the last package's picture stand here while this one's comes,
+    // or when this one has none.
+    LobbyLook::showDefaultPackagePicture(m_pPicLabel);
+    m_pPictureReply = LobbyLook::sendPictureRequest(m_networkManager, m_request, pictureUrl);
     m_strPackageName = name;
     m_pNavLabel->setText(path);
     m_pNameLabel->setText(name);

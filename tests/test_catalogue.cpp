@@ -606,13 +606,15 @@ private slots:
     {
         QTest::addColumn<QJsonObject>("pythonFault");
         QTest::addColumn<bool>("pythonShownFirst");
-        QTest::addColumn<QJsonObject>("scratchFault");
+        QTest::addColumn<QJsonObject>("scratchFault"); // null: Scratch has no picture at all
         QTest::addColumn<bool>("scratchShown");
         const QJsonObject late{{"delay_ms", 1500}};
-        QTest::newRow("first late, next comes") << late << false << QJsonObject() << true;
+        const QJsonObject none;
+        QTest::newRow("first late, next comes") << late << false << QJsonObject{{"delay_ms", 0}} << true;
         QTest::newRow("first late, next fails") << late << false << QJsonObject{{"status", 404}, {"body", "gone"}}
                                                 << false;
-        QTest::newRow("first shown, next on the way") << QJsonObject() << true << late << true;
+        QTest::newRow("first shown, next on the way") << none << true << late << true;
+        QTest::newRow("first shown, next has none") << none << true << none << false;
     }
 
     // The lesson table's header is one label for every package: open Python,
@@ -632,6 +634,9 @@ private slots:
         QVERIFY(pythonPicture != scratchPicture && pythonPicture != defaultPicture);
 
         const QPair<ClassCourseWidget*, ClassCourseWidget*> rows = openPythonAndScratch();
+        const bool scratchHasPicture = !scratchFault.isEmpty();
+        if (!scratchHasPicture)
+            rows.second->m_strPicUrl.clear();
         for (const auto& fault : {qMakePair(pythonPath, pythonFault), qMakePair(scratchPath, scratchFault)}) {
             QJsonObject withPath = fault.second;
             withPath.insert(QStringLiteral("path"), fault.first);
@@ -659,7 +664,8 @@ private slots:
         QCOMPARE(table->m_pNameLabel->text(), QStringLiteral("Scratch 创意编程"));
         QVERIFY(shown() == defaultPicture);
 
-        QTRY_VERIFY_WITH_TIMEOUT(answered.contains(pythonPath) && answered.contains(scratchPath), 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(answered.contains(pythonPath) && (answered.contains(scratchPath) || !scratchHasPicture),
+                                 10000);
         QCoreApplication::processEvents();
         disconnect(watch);
         for (const QImage& image : qAsConst(underScratch))
