@@ -147,13 +147,23 @@ public:
     // after ms + tolerance.
     bool landedSincePlaying(unsigned long long ms, unsigned long long tolerance, bool real) const
     {
+        return landingSincePlaying(ms, tolerance, real) >= 0;
+    }
+    // The index of that report, -1 for none.
+    int landingSincePlaying(unsigned long long ms, unsigned long long tolerance, bool real) const
+    {
         if (reportsSincePlaying < 0)
-            return false;
+            return -1;
         const auto since = progress.begin() + reportsSincePlaying;
-        if (!real)
-            return std::any_of(since, progress.end(), [=](unsigned long long at) { return near(at, ms, tolerance); });
-        const auto first = std::find_if(since, progress.end(), [](unsigned long long at) { return at >= 1000; });
-        return first != progress.end() && *first + tolerance >= ms && *first <= ms + tolerance + 1000;
+        auto landing = progress.end();
+        if (!real) {
+            landing = std::find_if(since, progress.end(), [=](unsigned long long at) { return near(at, ms, tolerance); });
+        } else {
+            landing = std::find_if(since, progress.end(), [](unsigned long long at) { return at >= 1000; });
+            if (landing != progress.end() && (*landing + tolerance < ms || *landing > ms + tolerance + 1000))
+                landing = progress.end();
+        }
+        return landing == progress.end() ? -1 : int(landing - progress.begin());
     }
 
     // A seek is reported at once, so a player that seeks from one place to
@@ -367,22 +377,22 @@ private:
         return waitFor([&] { return m_pEvents->landedSincePlaying(ms, 300, real); }) && showsPlaying(window);
     }
 
-    // Whether the player, let go at ms, plays on from there: it reports a
-    // place within half a second of ms, then places further on, and never a
+    // Whether the player, let go at ms, plays on from there: since it turned
+    // to playing it reports a place within half a second of ms (the real one
+    // maybe a report interval later), then places further on, and never a
     // place on the way to ms from the start.
     bool playsOnFrom(LivePlayback* window, unsigned long long ms) const
     {
         const QList<unsigned long long>& progress = m_pEvents->progress;
-        const auto landing = [&] {
-            return std::find_if(progress.begin(), progress.end(),
-                                [ms](unsigned long long at) { return near(at, ms, 500); });
-        };
-        if (!waitFor([&] { return landing() != progress.end(); }))
+        const bool real = !scripted(window);
+        const auto landing = [&] { return m_pEvents->landingSincePlaying(ms, 500, real); };
+        if (!waitFor([&] { return landing() >= 0; }))
             return false;
-        const unsigned long long landed = *landing();
-        if (scripted(window))
+        const int landed = landing();
+        if (!real)
             ZegoKitControl::scriptAdvance(window->m_pPlayer, 1000);
-        return waitFor([&] { return progress.last() > landed; }) && std::is_sorted(landing(), progress.end()) &&
+        return waitFor([&] { return progress.last() > progress.at(landed); }) &&
+               std::is_sorted(progress.begin() + landed, progress.end()) &&
                !m_pEvents->reportedBetween(1000, ms - 500);
     }
 
