@@ -25,8 +25,8 @@
 #include "CourseWidget.h"
 #include "CustomBtnWidget.h"
 #include "CustomMsgBox.h"
-#include "CustomTableItem.h"
 #include "CustomTableButton.h"
+#include "CustomTableItem.h"
 #include "CustomTitleBar.h"
 #include "HttpBase.h"
 #include "LessonCreativityWidget.h"
@@ -35,8 +35,8 @@
 #include "SwitchPageWidget.h"
 #include "TeacherInfoWidget.h"
 #include "TestMain.h"
-#include "UrlCatcher.h"
 #include "ToastWidget.h"
+#include "UrlCatcher.h"
 
 Q_DECLARE_METATYPE(CourseListWidget::PagerKind)
 
@@ -546,19 +546,19 @@ private slots:
         QTest::addColumn<QStringList>("shown");
         const QString lessons = kLessonsPath + QStringLiteral("?id=1001");
         const QString scratch = QStringLiteral("Scratch 创意编程");
-        QTest::newRow("this week's lessons") << QStringList() << kWeekPath + QStringLiteral("?roleId=301")
-                                             << QStringList{"刷新"} << 1 << QStringList();
+        QTest::newRow("this week's lessons")
+            << QStringList() << kWeekPath + QStringLiteral("?roleId=301") << QStringList{"刷新"} << 1 << QStringList();
         QTest::newRow("package list, kept as it was")
             << QStringList{"我的课程"} << kPackagesPath + QStringLiteral("?number=3") << QStringList{"已结课"} << 1
             << QStringList{"Python 入门", scratch};
         QTest::newRow("package list overtaken")
-            << QStringList{"我的课程"} << kPackagesPath + QStringLiteral("?number=4")
-            << QStringList{"待学习", "已结课"} << 0 << QStringList{"C++ 算法启蒙"};
-        QTest::newRow("a package's lessons") << QStringList{"我的课程", scratch, "返回"} << lessons
-                                             << QStringList{"Python 入门"} << 1 << QStringList();
-        QTest::newRow("a package's lessons overtaken") << QStringList{"我的课程"} << lessons
-                                                       << QStringList{"Python 入门", "返回", scratch} << 0
-                                                       << QStringList{"打地鼠"};
+            << QStringList{"我的课程"} << kPackagesPath + QStringLiteral("?number=4") << QStringList{"待学习", "已结课"}
+            << 0 << QStringList{"C++ 算法启蒙"};
+        QTest::newRow("a package's lessons")
+            << QStringList{"我的课程", scratch, "返回"} << lessons << QStringList{"Python 入门"} << 1 << QStringList();
+        QTest::newRow("a package's lessons overtaken")
+            << QStringList{"我的课程"} << lessons << QStringList{"Python 入门", "返回", scratch} << 0
+            << QStringList{"打地鼠"};
     }
 
     // The late request is reported on the third tick; its answer, delayed
@@ -611,8 +611,8 @@ private slots:
         const QJsonObject late{{"delay_ms", 1500}};
         const QJsonObject none;
         QTest::newRow("first late, next comes") << late << false << QJsonObject{{"delay_ms", 0}} << true;
-        QTest::newRow("first late, next fails") << late << false << QJsonObject{{"status", 404}, {"body", "gone"}}
-                                                << false;
+        QTest::newRow("first late, next fails")
+            << late << false << QJsonObject{{"status", 404}, {"body", "gone"}} << false;
         QTest::newRow("first shown, next on the way") << none << true << late << true;
         QTest::newRow("first shown, next has none") << none << true << none << false;
     }
@@ -649,8 +649,8 @@ private slots:
         // What the header shows after each picture answer it handles.
         QStringList answered;
         QList<QImage> underScratch;
-        const QMetaObject::Connection watch = connect(
-            &table->m_networkManager, &QNetworkAccessManager::finished, table, [&](QNetworkReply* reply) {
+        const QMetaObject::Connection watch =
+            connect(&table->m_networkManager, &QNetworkAccessManager::finished, table, [&](QNetworkReply* reply) {
                 answered << reply->url().path();
                 if (table->m_pNameLabel->text() == QStringLiteral("Scratch 创意编程"))
                     underScratch << shown();
@@ -664,8 +664,8 @@ private slots:
         QCOMPARE(table->m_pNameLabel->text(), QStringLiteral("Scratch 创意编程"));
         QVERIFY(shown() == defaultPicture);
 
-        QTRY_VERIFY_WITH_TIMEOUT(answered.contains(pythonPath) && (answered.contains(scratchPath) || !scratchHasPicture),
-                                 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(
+            answered.contains(pythonPath) && (answered.contains(scratchPath) || !scratchHasPicture), 10000);
         QCoreApplication::processEvents();
         disconnect(watch);
         for (const QImage& image : qAsConst(underScratch))

@@ -568,10 +568,18 @@ private slots:
         QTest::addColumn<QString>("channel");
         QTest::addColumn<QString>("mute");
         QTest::addColumn<QString>("unmute");
-        QTest::newRow("chat command") << "chat" << "#*#*disableMsg" << "#*#*enableMsg";
-        QTest::newRow("SEI command") << "sei" << "#*#*disableMsg" << "#*#*enableMsg";
-        QTest::newRow("speaker's command") << "chat" << "#*#*speakerDisableMsg" << "#*#*speakerEnableMsg";
-        QTest::newRow("barrage mute text") << "barrage" << "!@#$%^" << "!@#$%^&";
+        QTest::newRow("chat command") << "chat"
+                                      << "#*#*disableMsg"
+                                      << "#*#*enableMsg";
+        QTest::newRow("SEI command") << "sei"
+                                     << "#*#*disableMsg"
+                                     << "#*#*enableMsg";
+        QTest::newRow("speaker's command") << "chat"
+                                           << "#*#*speakerDisableMsg"
+                                           << "#*#*speakerEnableMsg";
+        QTest::newRow("barrage mute text") << "barrage"
+                                           << "!@#$%^"
+                                           << "!@#$%^&";
     }
 
     void mutedWithThePickerOpenSendsNothing()

@@ -12,7 +12,8 @@
 #include "PageScript.h"
 #include "TestMain.h"
 
-namespace {
+namespace
+{
 
 const QString kRoom = QStringLiteral("teacher_4003");
 const QString kQuestion = QStringLiteral("#*#*st");
@@ -74,17 +75,24 @@ private slots:
         QTest::addColumn<bool>("ticked");
         QTest::addColumn<bool>("freshIndex");
 
-        QTest::newRow("quiz question") << "Quiz question" << "" << true << true;
-        QTest::newRow("two-option quiz") << "Two-option quiz" << "" << true << true;
-        QTest::newRow("typed question") << "" << R"(#*#*st{"index":"mine","selectNum":2,"answerArr":["A"]})"
-                                        << true << true;
+        QTest::newRow("quiz question") << "Quiz question"
+                                       << "" << true << true;
+        QTest::newRow("two-option quiz") << "Two-option quiz"
+                                         << "" << true << true;
+        QTest::newRow("typed question") << ""
+                                        << R"(#*#*st{"index":"mine","selectNum":2,"answerArr":["A"]})" << true << true;
         // A repeat, on purpose.
-        QTest::newRow("quiz question, box unticked") << "Quiz question" << "" << false << false;
-        QTest::newRow("end quiz") << "End quiz" << "" << true << false;
+        QTest::newRow("quiz question, box unticked") << "Quiz question"
+                                                     << "" << false << false;
+        QTest::newRow("end quiz") << "End quiz"
+                                  << "" << true << false;
         // Its index names the work, not a question.
-        QTest::newRow("open creative work") << "Open creative work" << "" << true << false;
-        QTest::newRow("question that is no JSON object") << "" << R"(#*#*st["index","q1"])" << true << false;
-        QTest::newRow("question cut short") << "" << R"(#*#*st{"index":"q1")" << true << false;
+        QTest::newRow("open creative work") << "Open creative work"
+                                            << "" << true << false;
+        QTest::newRow("question that is no JSON object") << ""
+                                                         << R"(#*#*st["index","q1"])" << true << false;
+        QTest::newRow("question cut short") << ""
+                                            << R"(#*#*st{"index":"q1")" << true << false;
     }
 
     void sentThreeTimes()

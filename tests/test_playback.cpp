@@ -157,7 +157,8 @@ public:
         const auto since = progress.begin() + reportsSincePlaying;
         auto landing = progress.end();
         if (!real) {
-            landing = std::find_if(since, progress.end(), [=](unsigned long long at) { return near(at, ms, tolerance); });
+            landing =
+                std::find_if(since, progress.end(), [=](unsigned long long at) { return near(at, ms, tolerance); });
         } else {
             landing = std::find_if(since, progress.end(), [](unsigned long long at) { return at >= 1000; });
             if (landing != progress.end() && (*landing + tolerance < ms || *landing > ms + tolerance + 1000))
@@ -392,8 +393,7 @@ private:
         if (!real)
             ZegoKitControl::scriptAdvance(window->m_pPlayer, 1000);
         return waitFor([&] { return progress.last() > progress.at(landed); }) &&
-               std::is_sorted(progress.begin() + landed, progress.end()) &&
-               !m_pEvents->reportedBetween(1000, ms - 500);
+               std::is_sorted(progress.begin() + landed, progress.end()) && !m_pEvents->reportedBetween(1000, ms - 500);
     }
 
     // Plays on the virtual clock and lets one progress tick pass.

@@ -198,8 +198,7 @@ private:
     bool clickMaxButton(QWidget* window, CustomTitleBar* titleBar, const QSize& size)
     {
         return click(centreOnScreen(titleBar->maxButton())) &&
-               QTest::qWaitFor([&] { return display().geometry(window->winId()).size() == size; }, 10000) &&
-               settle();
+               QTest::qWaitFor([&] { return display().geometry(window->winId()).size() == size; }, 10000) && settle();
     }
 
     bool minimise(LiveSpace* live)
@@ -419,7 +418,8 @@ private slots:
             QVERIFY2(!qobject_cast<QPushButton*>(window->childAt(press)), "the press would land on a button");
             QVERIFY(drag(press, by, steps));
             const QPoint pointer = press + by;
-            QVERIFY(QTest::qWaitFor([&] { return display().geometry(window->winId()).size() == normal.size(); }, 10000));
+            QVERIFY(
+                QTest::qWaitFor([&] { return display().geometry(window->winId()).size() == normal.size(); }, 10000));
             QVERIFY(settle());
             dropped = display().geometry(window->winId());
             QCOMPARE(dropped.size(), normal.size());
