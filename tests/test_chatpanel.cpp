@@ -541,13 +541,9 @@ private slots:
         area->slot_onClickEmojiBtn();
         QVERIFY(live->m_pEmojiWidget && live->m_pEmojiWidget->isVisible());
         QSignalSpy picked(live->m_pEmojiWidget, &EmojiWidget::signal_emojiClicked);
-        QList<EmojiButton*> buttons = live->m_pEmojiWidget->findChildren<EmojiButton*>();
-        QCOMPARE(buttons.size(), 15);
+        QCOMPARE(live->m_pEmojiWidget->findChildren<EmojiButton*>().size(), 15);
         area->m_pInputEdit->setPlainText(QStringLiteral("a<b"));
-        for (EmojiButton* button : buttons) {
-            if (button->m_nIndex == 7)
-                button->click();
-        }
+        pickEmoji(live, 7);
         QCOMPARE(picked.value(0).value(0).toString(), QStringLiteral("./image/chat/emoji07.png"));
         QTest::keyClick(area->m_pInputEdit.data(), Qt::Key_Return);
         QCOMPARE(area->m_listChatRecord.size(), 1);
@@ -598,12 +594,6 @@ private slots:
             else
                 area->customMsgProc(text);
         };
-        const auto pickEmoji = [&](int number) {
-            for (EmojiButton* button : live->m_pEmojiWidget->findChildren<EmojiButton*>()) {
-                if (button->m_nIndex == number)
-                    button->click();
-            }
-        };
 
         QTest::mouseClick(area->m_pBtnEmoji, Qt::LeftButton);
         QPointer<EmojiWidget> picker = live->m_pEmojiWidget;
@@ -611,7 +601,7 @@ private slots:
         teacherSays(mute);
         QCOMPARE(area->m_pInputEdit->placeholderText(), QStringLiteral("禁言中"));
         QVERIFY(!picker->isVisible());
-        pickEmoji(7); // a click that was already on its way
+        pickEmoji(live, 7); // a click that was already on its way
         QVERIFY(area->m_pInputEdit->toPlainText().isEmpty());
         QVERIFY(!area->m_pBtnSend->isEnabled());
         area->m_pInputEdit->setPlainText(QStringLiteral("hi"));
@@ -624,7 +614,7 @@ private slots:
         area->m_pInputEdit->clear();
         QTest::mouseClick(area->m_pBtnEmoji, Qt::LeftButton);
         QVERIFY(picker->isVisible());
-        pickEmoji(7);
+        pickEmoji(live, 7);
         QVERIFY(area->m_pBtnSend->isEnabled());
         QTest::mouseClick(area->m_pBtnSend, Qt::LeftButton);
         QCOMPARE(area->m_listChatRecord.size(), 1);
@@ -645,6 +635,15 @@ private:
         drainEvents();
         app->m_pImModule->m_bReady = true;
         return live;
+    }
+
+    // A click on the picker's emoji of that number, shown or not.
+    static void pickEmoji(LiveSpace* live, int number)
+    {
+        for (EmojiButton* button : live->m_pEmojiWidget->findChildren<EmojiButton*>()) {
+            if (button->m_nIndex == number)
+                button->click();
+        }
     }
 
     void closeLiveWindow(LiveSpace* live)

@@ -142,12 +142,6 @@ private slots:
     }
 };
 
-// The web view needs a real display; pick xcb before the application exists.
-int main(int argc, char* argv[])
-{
-    if (!qEnvironmentVariableIsEmpty("DISPLAY"))
-        qputenv("QT_QPA_PLATFORM", "xcb");
-    return runTestWithApp<TestConsole>(argc, argv, __FILE__);
-}
+KEZ_TEST_MAIN_WITH_APP_ON_DISPLAY(TestConsole)
 
 #include "test_console.moc"

@@ -139,17 +139,12 @@ public:
         reportsSincePlaying = -1;
     }
 
-    // Whether the player reported a place within tolerance of ms after it
-    // last turned to playing. The real player reports its place once a
-    // second, and on a loaded machine its first report after a seek can come
-    // when it has already played on for up to that second: for it, the first
-    // report past the stream's start must lie from ms - tolerance to a second
-    // after ms + tolerance.
-    bool landedSincePlaying(unsigned long long ms, unsigned long long tolerance, bool real) const
-    {
-        return landingSincePlaying(ms, tolerance, real) >= 0;
-    }
-    // The index of that report, -1 for none.
+    // The index of the report of a place within tolerance of ms since the
+    // player last turned to playing, -1 for none. The real player reports
+    // its place once a second, and on a loaded machine its first report after
+    // a seek can come when it has already played on for up to that second:
+    // for it, the first report past the stream's start must lie from
+    // ms - tolerance to a second after ms + tolerance.
     int landingSincePlaying(unsigned long long ms, unsigned long long tolerance, bool real) const
     {
         if (reportsSincePlaying < 0)
@@ -366,7 +361,7 @@ private:
     // Clicks the bar at x with mouse events on the bar itself and waits for
     // the player's events from the click: true when the bar took the press
     // as a grab and the player turned to playing from x / width of the
-    // segment, within 300 ms (see landedSincePlaying for the real player).
+    // segment, within 300 ms (see landingSincePlaying for the real player).
     bool clickPlaysFrom(LivePlayback* window, int x) const
     {
         QSlider* bar = window->m_pProgressSlider;
@@ -375,7 +370,7 @@ private:
             return false;
         const unsigned long long ms = kSegmentMs * x / bar->width();
         const bool real = !scripted(window);
-        return waitFor([&] { return m_pEvents->landedSincePlaying(ms, 300, real); }) && showsPlaying(window);
+        return waitFor([&] { return m_pEvents->landingSincePlaying(ms, 300, real) >= 0; }) && showsPlaying(window);
     }
 
     // Whether the player, let go at ms, plays on from there: since it turned

@@ -201,6 +201,17 @@ private:
                QTest::qWaitFor([&] { return display().geometry(window->winId()).size() == size; }, 10000) && settle();
     }
 
+    // The emoji picker, opened with its button after a click on the live
+    // picture, which takes the activation first.
+    EmojiWidget* openPicker(LiveSpace* live)
+    {
+        if (!click(centreOnScreen(live->m_teachAreaView)) ||
+            !click(centreOnScreen(live->m_pMessageArea->m_pBtnEmoji)))
+            return nullptr;
+        EmojiWidget* picker = live->m_pEmojiWidget;
+        return shown(picker) ? picker : nullptr;
+    }
+
     bool minimise(LiveSpace* live)
     {
         return click(centreOnScreen(live->m_pTitleBar->minButton())) &&
@@ -292,11 +303,7 @@ private slots:
             break;
         }
         case Owned::Emoji:
-            // Opened after a click on the live window, which takes the
-            // activation first.
-            QVERIFY(click(picture));
-            QVERIFY(click(centreOnScreen(live->m_pMessageArea->m_pBtnEmoji)));
-            QVERIFY(shown(upper = live->m_pEmojiWidget));
+            QVERIFY(upper = openPicker(live));
             break;
         case Owned::CloseBox:
             QVERIFY(click(centreOnScreen(live->m_pTitleBar->closeButton())));
@@ -457,10 +464,8 @@ private slots:
         QFETCH(PickerOwnerGoes, goes);
         QPointer<LiveSpace> live = openLive();
         QVERIFY(live);
-        QVERIFY(click(centreOnScreen(live->m_teachAreaView)));
-        QVERIFY(click(centreOnScreen(live->m_pMessageArea->m_pBtnEmoji)));
-        QPointer<EmojiWidget> picker = live->m_pEmojiWidget;
-        QVERIFY(shown(picker));
+        QPointer<EmojiWidget> picker = openPicker(live);
+        QVERIFY(picker);
         const unsigned long pickerId = picker->winId();
         QCOMPARE(display().transientFor(pickerId), live->winId());
         switch (goes) {

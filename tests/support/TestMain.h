@@ -36,3 +36,13 @@ int runTestWithApp(int argc, char* argv[], const char* sourceFile)
             return runTestFromOwnFolder(argc, argv, variable);                                                         \
         return runTestWithApp<TestObject>(argc, argv, __FILE__);                                                       \
     }
+
+// The same on a real display when there is one: the web engine's views need
+// one. The platform is picked before the application exists.
+#define KEZ_TEST_MAIN_WITH_APP_ON_DISPLAY(TestObject)                                                                  \
+    int main(int argc, char* argv[])                                                                                   \
+    {                                                                                                                  \
+        if (!qEnvironmentVariableIsEmpty("DISPLAY"))                                                                   \
+            qputenv("QT_QPA_PLATFORM", "xcb");                                                                         \
+        return runTestWithApp<TestObject>(argc, argv, __FILE__);                                                       \
+    }
