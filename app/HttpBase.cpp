@@ -37,7 +37,7 @@ QString g_strUrlCreativityCreate;
 QString g_strUrlAnswerRecord;
 QString g_strUrlCookieInfo;
 
-QMap<QString, int> HttpBase::s_pendingRequests;
+QMap<quint64, PendingRequest> HttpBase::s_pendingRequests;
 
 namespace {
 
@@ -62,13 +62,16 @@ void formUrls()
 
 const int kUserDataId = 1;
 
+// Program-wide, as the table is: an id never comes back.
+quint64 s_nLastRequestId = 0;
+
 // The pending key rides on the reply as user data 1 (an older Qt interface,
 // kept because the key's owner must die with the reply).
 QT_WARNING_PUSH
 QT_WARNING_DISABLE_DEPRECATED
-void attachKey(QNetworkReply* reply, const QString& key)
+void attachKey(QNetworkReply* reply, const QString& key, quint64 id)
 {
-    reply->setUserData(kUserDataId, new NetWorkRequirData(key));
+    reply->setUserData(kUserDataId, new NetWorkRequirData(key, id));
 }
 
 NetWorkRequirData* attachedKey(QNetworkReply* reply)
@@ -189,9 +192,11 @@ void HttpBase::registerPending(QNetworkReply* reply)
 {
     const QString url = reply->url().toString();
     const QString key = url + QString::number(currentSeconds());
-    attachKey(reply, key);
-    s_pendingRequests.insert(key, 0);
-    m_pendingUrls.insert(key, url);
+    const quint64 id = ++s_nLastRequestId;
+    attachKey(reply, key, id);
+    s_pendingRequests.insert(id, PendingRequest{key, url, 0, reply});
+    if (const DispatchRow* row = findDispatchRow(url))
+        m_latestRequestOfKind.insert(row, id);
 }
 
 QNetworkRequest HttpBase::lessonRequest(const QString& url) const
@@ -210,10 +215,10 @@ QNetworkRequest HttpBase::reportRequest(const QString& url) const
 
 void HttpBase::slot_checkTimeOut()
 {
-    QStringList timedOut;
+    QList<quint64> timedOut;
     for (auto it = s_pendingRequests.begin(); it != s_pendingRequests.end(); ++it) {
-        if (it.value() == 4) {
-            const QString& key = it.key();
+        if (it->age == 4) {
+            const QString& key = it->key;
             qDebug() << Q_FUNC_INFO << "timeout:" << key;
             if (key.contains(g_strUrlAnswerRecord) || key.contains(g_strUrlCreativityCreate))
                 ToastWidget::instance()->showToast(QStringLiteral("提交答案失败，请检查网络"), 4);
@@ -222,25 +227,37 @@ void HttpBase::slot_checkTimeOut()
                 if (app && app->m_pUpdateManager)
                     app->m_pUpdateManager->handleUpdateMsg(0, QString());
             }
-            timedOut << key;
+            timedOut << it.key();
         }
-        it.value() += 2;
+        it->age += 2;
     }
-    // After the walk: a handler may start requests of its own.
-    for (const QString& key : qAsConst(timedOut))
-        failTimedOutList(key);
+    // After the walk: an abort and a handler change the table.
+    for (quint64 id : qAsConst(timedOut))
+        endTimedOut(id);
 }
 
-void HttpBase::failTimedOutList(const QString& key)
+void HttpBase::endTimedOut(quint64 id)
 {
-    // Its late reply will be dropped unparsed: without this the list would
-    // stay as it was with no word, as if there were nothing to show.
-    const QString url = m_pendingUrls.value(key);
-    if (url.isEmpty())
+    const PendingRequest request = s_pendingRequests.take(id);
+    // A reply nobody waits for any more would hold one of the few
+    // connections the manager opens to a host, for as long as the server
+    // keeps it: enough of them and nothing reaches that host again.
+    if (QNetworkReply* reply = request.reply.data()) {
+        if (NetWorkRequirData* data = attachedKey(reply))
+            data->m_bTimedOut = true;
+        reply->abort();
+    }
+    // Without this the view would stay as it was with no word, as if there
+    // were nothing to show. A later request of the same kind is what the
+    // view waits for now, and speaks for itself.
+    const DispatchRow* row = findDispatchRow(request.url);
+    if (!row || !row->failsAtTimeOut)
         return;
-    const DispatchRow* row = findDispatchRow(url);
-    if (row && row->failsAtTimeOut)
-        dispatchReply(*row, url, QNetworkReply::TimeoutError, QByteArray());
+    if (m_latestRequestOfKind.value(row) != id) {
+        qDebug() << Q_FUNC_INFO << "overtaken:" << request.key;
+        return;
+    }
+    dispatchReply(*row, request.url, QNetworkReply::TimeoutError, QByteArray());
 }
 
 const QVector<HttpBase::DispatchRow>& HttpBase::dispatchTable()
@@ -252,14 +269,14 @@ const QVector<HttpBase::DispatchRow>& HttpBase::dispatchTable()
         {&g_strUrlPackageRoleList, true, &HttpBase::getClassCourseAllReply, "getClassCourseAllReply", true},
         {&g_strUrlLessonListClient, true, &HttpBase::getClassCourseAll_InfoReply, "getClassCourseAll_InfoReply", true},
         {&g_strUrlShowCreativity, true, &HttpBase::getLessonCreativity_infoReply, "getLessonCreativity_infoReply",
-         false},
+         true},
         {&g_strUrlArriveData, false, &HttpBase::postLiveArriveReply, "postLiveArriveReply", false},
         {&g_strUrlSkipData, false, &HttpBase::postLiveLeaveReply, "postLiveLeaveReply", false},
         {&g_strUrlPlaybackData, false, &HttpBase::postPlaybackLookReply, "postPlaybackLookReply", false},
         {&g_strUrlVersionInfo, true, &HttpBase::getUpdateInfoUrlReply, "getUpdateInfoUrlReply", false},
         {&g_strUrlAnswerRecord, false, &HttpBase::postSubmitTestQuestionReply, "postSubmitTestQuestionReply", false},
-        {&g_strUrlChatroomId, true, &HttpBase::getJchatRoomIdReply, "getJchatRoomIdReply", false},
-        {&g_strUrlStudentInfo, true, &HttpBase::getOnCourseStudentInfoReply, "getOnCourseStudentInfoReply", false},
+        {&g_strUrlChatroomId, true, &HttpBase::getJchatRoomIdReply, "getJchatRoomIdReply", true},
+        {&g_strUrlStudentInfo, true, &HttpBase::getOnCourseStudentInfoReply, "getOnCourseStudentInfoReply", true},
         {&g_strUrlCookieInfo, false, &HttpBase::slot_onTokenToCookieReply, "slot_onTokenToCookieReply", false},
     };
     return table;
@@ -285,6 +302,13 @@ void HttpBase::slot_serviceReplyFinish(QNetworkReply* reply)
     if (!reply)
         return;
 
+    NetWorkRequirData* data = attachedKey(reply);
+    if (data && data->m_bTimedOut) {
+        // Our own abort at the time-out, which has already told of it.
+        reply->deleteLater();
+        return;
+    }
+
     const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
     const QString url = reply->url().toString();
     const QByteArray body = reply->readAll();
@@ -298,19 +322,8 @@ void HttpBase::slot_serviceReplyFinish(QNetworkReply* reply)
         qDebug() << Q_FUNC_INFO << "status:" << status << "url:" << url << "replayData:"
                  << QString::fromUtf8(body);
 
-    NetWorkRequirData* data = attachedKey(reply);
-    if (data) {
-        m_pendingUrls.remove(data->m_strKey);
-        auto it = s_pendingRequests.find(data->m_strKey);
-        if (it != s_pendingRequests.end()) {
-            const bool late = it.value() > 5;
-            s_pendingRequests.erase(it);
-            if (late) {
-                reply->deleteLater();
-                return;
-            }
-        }
-    }
+    if (data)
+        s_pendingRequests.remove(data->m_nId);
 
     if (error != QNetworkReply::NoError)
         qDebug() << Q_FUNC_INFO << "error:"

@@ -6,6 +6,7 @@
 #include <QNetworkReply>
 #include <QNetworkRequest>
 #include <QObject>
+#include <QPointer>
 #include <QString>
 #include <QStringList>
 #include <functional>
@@ -45,8 +46,24 @@ class NetWorkRequirData : public QObject, public QObjectUserData
 {
     Q_OBJECT
 public:
-    explicit NetWorkRequirData(const QString& key) : m_strKey(key) {}
+    NetWorkRequirData(const QString& key, quint64 id) : m_strKey(key), m_nId(id) {}
+    // URL text and the second it was sent: what the log names it by.
     QString m_strKey;
+    // Its own entry in the pending table: two requests of one URL in one
+    // second are still timed apart.
+    quint64 m_nId = 0;
+    // Aborted at its time-out: the abort is not a reply.
+    bool m_bTimedOut = false;
+};
+
+// A sent request that has not finished yet.
+struct PendingRequest
+{
+    QString key;
+    QString url;
+    // Raised by 2 on every tick; reported at 4.
+    int age = 0;
+    QPointer<QNetworkReply> reply;
 };
 
 // One of the four environment names (exact, case-sensitive).
@@ -104,8 +121,8 @@ public:
     QNetworkAccessManager* networkManager() const { return m_pNetworkManager; }
     QTimer* timeoutTimer() const { return m_pTimeoutTimer; }
 
-    // Pending requests: key (URL text + seconds) to age counter.
-    static QMap<QString, int> s_pendingRequests;
+    // Pending requests in the order they were sent.
+    static QMap<quint64, PendingRequest> s_pendingRequests;
 
     QNetworkAccessManager* m_pNetworkManager = nullptr;
     QString m_strAuthorization;
@@ -137,8 +154,6 @@ private:
 
     // URL of the reply being handled, for handlers that must know their request.
     QString m_strHandledUrl;
-    // URL of each pending request, by its key, so the time-out knows the request.
-    QHash<QString, QString> m_pendingUrls;
 
     using ReplyHandler = void (HttpBase::*)(QNetworkReply::NetworkError, const QByteArray&);
     struct DispatchRow
@@ -147,18 +162,24 @@ private:
         bool contains;
         ReplyHandler handler;
         const char* name;
-        // The lobby's lists: a time-out ends the request as a network failure.
+        // What a click waits on (the lobby's lists, the lesson entry, the
+        // creative work): a time-out ends the request as a network failure.
         bool failsAtTimeOut;
     };
     static const QVector<DispatchRow>& dispatchTable();
+    // The latest request sent of each handled kind, so that one overtaken
+    // by a later request of its kind says nothing at its time-out.
+    QHash<const DispatchRow*, quint64> m_latestRequestOfKind;
     static const DispatchRow* findDispatchRow(const QString& url);
     // Runs the reply handler of url as the reply would (handled URL set).
     void dispatchReply(const DispatchRow& row, const QString& url, QNetworkReply::NetworkError error,
                        const QByteArray& body);
     // Keys a sent request and enters it into the pending table.
     void registerPending(QNetworkReply* reply);
-    // A list request reported as timed out ends as its network failure.
-    void failTimedOutList(const QString& key);
+    // Ends a request reported as timed out: its reply, which would be dropped
+    // anyway, is aborted to free its connection, and a request that a click
+    // waits on ends as its network failure unless a later one overtook it.
+    void endTimedOut(quint64 id);
 
     qint64 currentSeconds() const;
     QNetworkRequest lessonRequest(const QString& url) const;

@@ -551,19 +551,29 @@ private slots:
         QTest::newRow("package list, kept as it was")
             << QStringList{"我的课程"} << kPackagesPath + QStringLiteral("?number=3") << QStringList{"已结课"} << 1
             << QStringList{"Python 入门", scratch};
+        QTest::newRow("this week's lessons overtaken by the same")
+            << QStringList() << kWeekPath + QStringLiteral("?roleId=301") << QStringList{"刷新", "刷新"} << 0
+            << QStringList{"函数"};
         QTest::newRow("package list overtaken")
             << QStringList{"我的课程"} << kPackagesPath + QStringLiteral("?number=4") << QStringList{"待学习", "已结课"}
             << 0 << QStringList{"C++ 算法启蒙"};
+        QTest::newRow("package list overtaken by the same")
+            << QStringList{"我的课程"} << kPackagesPath + QStringLiteral("?number=4")
+            << QStringList{"待学习", "已结课", "待学习"} << 0 << QStringList{"Python 入门", scratch};
         QTest::newRow("a package's lessons")
             << QStringList{"我的课程", scratch, "返回"} << lessons << QStringList{"Python 入门"} << 1 << QStringList();
         QTest::newRow("a package's lessons overtaken")
             << QStringList{"我的课程"} << lessons << QStringList{"Python 入门", "返回", scratch} << 0
             << QStringList{"打地鼠"};
+        QTest::newRow("a package's lessons overtaken by the same")
+            << QStringList{"我的课程"} << lessons << QStringList{"Python 入门", "返回", scratch, "返回", "Python 入门"}
+            << 0 << QStringList{"条件与循环", "函数", "列表与字典"};
     }
 
-    // The late request is reported on the third tick; its answer, delayed
-    // past that, is dropped. The list ends as on a network failure, unless a
-    // later request of the same list overtook it.
+    // The late request is reported on the third tick, and aborted then: its
+    // answer, delayed past that, would be dropped anyway. The list ends as on
+    // a network failure, unless a later request of the same list, with the
+    // same query or another, overtook it.
     void listAnsweredAfterTheTimeOutSaysSoOnce()
     {
         QFETCH(QStringList, before);
@@ -575,14 +585,19 @@ private slots:
             step(name);
             QTRY_VERIFY_WITH_TIMEOUT(HttpBase::s_pendingRequests.isEmpty(), 10000);
         }
-        m_service.addFault({{"path", late.section('?', 0, 0)}, {"delay_ms", 3000}, {"times", 1}});
+        const QString latePath = late.section('?', 0, 0);
+        const int asked = m_service.requests(latePath).size();
+        m_service.addFault({{"path", latePath}, {"delay_ms", 3000}, {"times", 1}});
         watchReplies();
         LogCapture log;
-        for (const QString& name : steps)
+        for (const QString& name : steps) {
             step(name);
+            // The first step's request is the late one, whatever comes after it.
+            QTRY_VERIFY_WITH_TIMEOUT(m_service.requests(latePath).size() > asked, 10000);
+        }
         // Only the late request is left (an overtaking one has been answered).
         QTRY_COMPARE_WITH_TIMEOUT(HttpBase::s_pendingRequests.size(), 1, 10000);
-        QVERIFY(HttpBase::s_pendingRequests.firstKey().contains(late));
+        QVERIFY(HttpBase::s_pendingRequests.first().key.contains(late));
         for (int i = 0; i < 3; ++i)
             kezApp::self()->m_httpBase.slot_checkTimeOut();
         QCOMPARE(log.count(QStringLiteral("ToastWidget::showToast")), toasts);
@@ -592,8 +607,12 @@ private slots:
         QCoreApplication::processEvents();
         QVERIFY(HttpBase::s_pendingRequests.isEmpty());
         QCOMPARE(log.count(QStringLiteral("ToastWidget::showToast")), toasts);
-        QCOMPARE(shownNames(), shown);
-        if (!m_pList->m_pWeekCourseListWidget->isHidden())
+        // The rest of this week's lessons depends on the weekday: today's is named.
+        if (!m_pList->m_pWeekCourseListWidget->isHidden() && !shown.isEmpty())
+            QVERIFY(shownNames().contains(shown.first()));
+        else
+            QCOMPARE(shownNames(), shown);
+        if (!m_pList->m_pWeekCourseListWidget->isHidden() && shown.isEmpty())
             QVERIFY(!m_pList->m_pWeekCourseListWidget->m_pNoCourseWidget->isHidden());
 
         // Refresh asks again, and the answer in time fills the view.

@@ -4,6 +4,7 @@
 #include <QDesktopServices>
 #include <QImage>
 #include <QLabel>
+#include <QNetworkAccessManager>
 #include <QPointer>
 #include <QPushButton>
 #include <QSignalSpy>
@@ -85,6 +86,29 @@ private slots:
         QTest::mouseClick(window->m_pUi->finish_Button, Qt::LeftButton);
         QCOMPARE(m_browser.m_urls, QList<QUrl>{QUrl(m_service.baseUrl() + QStringLiteral("/homework/9001"))});
         QTRY_VERIFY(window.isNull());
+    }
+
+    // The homework button waits on this look-up: at the time-out it says so
+    // once, as on a network failure, and gives the request up.
+    void lookUpThatNeverAnswersSaysSoAtTheTimeOut()
+    {
+        const QString path = QStringLiteral("/operation-admin/lesson-info/show/creativity");
+        m_service.addFault(QJsonObject{{"path", path}, {"hang", true}, {"times", 1}});
+        HttpBase& http = kezApp::self()->m_httpBase;
+        LogCapture log;
+        QSignalSpy replies(http.networkManager(), &QNetworkAccessManager::finished);
+        http.getLessonCreativity_info(QStringLiteral("9001"));
+        QTRY_VERIFY_WITH_TIMEOUT(!m_service.requests(path).isEmpty(), 10000);
+        for (int i = 0; i < 3; ++i)
+            http.slot_checkTimeOut();
+        QCOMPARE(log.count(QStringLiteral("ToastWidget::showToast")), 1);
+        QCOMPARE(log.count(QStringLiteral("获取课后创作失败")), 1);
+        QCOMPARE(replies.last().first().value<QNetworkReply*>()->error(), QNetworkReply::OperationCanceledError);
+        QVERIFY(!openHomeworkWindow());
+
+        http.getLessonCreativity_info(QStringLiteral("9001"));
+        QTRY_VERIFY_WITH_TIMEOUT(openHomeworkWindow(), 10000);
+        QCOMPARE(m_service.requests(path).size(), 2);
     }
 
     void emptyPictureListSendsNoFetch()

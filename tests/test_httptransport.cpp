@@ -33,6 +33,7 @@ private slots:
     void lateAnswerReport_data();
     void lateAnswerReport();
     void sameSecondGets();
+    void hungRequestsLeaveTheServiceReachable();
     void versionQueryTimeOutEndsUpdateCheck();
     void dispatch_data();
     void dispatch();
@@ -169,21 +170,68 @@ void HttpTransportTest::lateAnswerReport()
 
 void HttpTransportTest::sameSecondGets()
 {
+    // Refresh pressed twice in one second: the first answer comes, the second
+    // never does. Each is timed on its own.
+    m_service.addFault({{QStringLiteral("path"), QLatin1String(kRoleListPath)},
+                        {QStringLiteral("delay_ms"), 2000},
+                        {QStringLiteral("times"), 1}});
+    m_service.addFault({{QStringLiteral("path"), QLatin1String(kRoleListPath)},
+                        {QStringLiteral("hang"), true},
+                        {QStringLiteral("times"), 1}});
     LogCapture log;
     QSignalSpy replies(http().networkManager(), &QNetworkAccessManager::finished);
     QSignalSpy pages(m_pCourseList, &CourseListWidget::signal_firstPageShown);
 
     http().getStartCourse();
+    QTRY_COMPARE_WITH_TIMEOUT(m_service.requests(QLatin1String(kRoleListPath)).size(), 1, 10000);
     http().getStartCourse();
+    QTRY_COMPARE_WITH_TIMEOUT(m_service.requests(QLatin1String(kRoleListPath)).size(), 2, 10000);
+    QCOMPARE(HttpBase::s_pendingRequests.size(), 2);
+    QVERIFY(waitReplies(replies, 1));
+    QCOMPARE(pages.count(), 1);
     QCOMPARE(HttpBase::s_pendingRequests.size(), 1);
+
     tick(3);
     QCOMPARE(log.count(QStringLiteral("timeout:")), 1);
     QCOMPARE(log.count(QStringLiteral("获取课程列表失败")), 1);
-    QVERIFY(waitReplies(replies, 2));
-    // The first reply finds the late entry and is dropped with it; the second
-    // is no longer pending and is parsed.
+    // The abort is no reply: it runs no handler and says nothing more.
+    QCOMPARE(replies.count(), 2);
+    QCOMPARE(replies.last().first().value<QNetworkReply*>()->error(), QNetworkReply::OperationCanceledError);
+    QCOMPARE(pages.count(), 1);
+    QCOMPARE(log.count(QStringLiteral("ToastWidget::showToast")), 1);
+    QVERIFY(HttpBase::s_pendingRequests.isEmpty());
+}
+
+void HttpTransportTest::hungRequestsLeaveTheServiceReachable()
+{
+    // The manager opens six connections to a host; six requests the server
+    // never answers must not keep them once nobody waits for their answers.
+    m_service.addFault({{QStringLiteral("path"), QLatin1String(kRoleListPath)},
+                        {QStringLiteral("hang"), true},
+                        {QStringLiteral("times"), 6}});
+    LogCapture log;
+    QSignalSpy replies(http().networkManager(), &QNetworkAccessManager::finished);
+    qint64 now = kNow;
+    http().setClock([&now] { return now; });
+    for (int i = 0; i < 6; ++i) {
+        http().getStartCourse();
+        now += 2;
+    }
+    QTRY_COMPARE_WITH_TIMEOUT(m_service.requests(QLatin1String(kRoleListPath)).size(), 6, 10000);
+    tick(3);
+    QCOMPARE(log.count(QStringLiteral("timeout:")), 6);
+    // Each was overtaken by the next: only the last one tells of it.
+    QCOMPARE(log.count(QStringLiteral("获取课程列表失败")), 1);
+    QCOMPARE(replies.count(), 6);
+
+    m_service.clearFaults();
+    QSignalSpy pages(m_pCourseList, &CourseListWidget::signal_firstPageShown);
+    http().getStartCourse();
+    QVERIFY(waitReplies(replies, 7));
+    QCOMPARE(replies.last().first().value<QNetworkReply*>()->error(), QNetworkReply::NoError);
     QCOMPARE(pages.count(), 1);
     QVERIFY(!g_listStartCourse.isEmpty());
+    QCOMPARE(m_service.requests(QLatin1String(kRoleListPath)).size(), 7);
     QVERIFY(HttpBase::s_pendingRequests.isEmpty());
 }
 

@@ -4,6 +4,7 @@
 
 #include <QJsonDocument>
 #include <QLabel>
+#include <QNetworkAccessManager>
 #include <QPushButton>
 #include <QUrlQuery>
 #include <QtTest>
@@ -24,6 +25,7 @@ const QString kArrive = QStringLiteral("/operation-admin/student-learn/create/se
 const QString kLeave = QStringLiteral("/operation-admin/student-learn/create/sendStudentSkipData");
 const QString kPlayback = QStringLiteral("/operation-admin/student-learn/create/sendStudenPlaybackData");
 const QString kChatRoom = QStringLiteral("/operation-admin/client-lesson/chatroom/id");
+const QString kStudentInfo = QStringLiteral("/operation-admin/client-lesson/student/info");
 const QString kCookie = QStringLiteral("/account/zorin/v3/web/accounts/cookie/info");
 
 QString toastText()
@@ -163,6 +165,42 @@ private slots:
         QCOMPARE(app->m_strRoomId, QStringLiteral("teacher_4001"));
         QCOMPARE(app->m_strEasemobRoomId, QStringLiteral("200000000000004"));
         QCOMPARE(app->m_pLiveSpace->m_strLessonInfoId, QStringLiteral("4001"));
+    }
+
+    void lookUpThatNeverAnswersSaysSoAtTheTimeOut_data()
+    {
+        QTest::addColumn<QString>("path");
+        QTest::addColumn<QString>("toast");
+        QTest::newRow("student info") << kStudentInfo << QStringLiteral("获取学生关联信息失败");
+        QTest::newRow("chat room id") << kChatRoom << QStringLiteral("获取聊天室id失败");
+    }
+
+    // The student's click waits on these look-ups: at the time-out the entry
+    // ends as on a network failure, once, and the request is given up.
+    void lookUpThatNeverAnswersSaysSoAtTheTimeOut()
+    {
+        QFETCH(QString, path);
+        QFETCH(QString, toast);
+        kezApp* app = kezApp::self();
+        m_service.addFault(QJsonObject{{"path", path}, {"hang", true}, {"times", 1}});
+        LogCapture log;
+        QSignalSpy replies(app->m_httpBase.networkManager(), &QNetworkAccessManager::finished);
+        app->openLiveSpace(QStringLiteral("4003"), QStringLiteral("函数"), QString(), QStringLiteral("1001"), 0, true);
+        QTRY_VERIFY_WITH_TIMEOUT(!requests(path).isEmpty(), 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(HttpBase::s_pendingRequests.size() == 1, 10000);
+        for (int i = 0; i < 3; ++i)
+            app->m_httpBase.slot_checkTimeOut();
+        QCOMPARE(log.count(QStringLiteral("ToastWidget::showToast")), 1);
+        QCOMPARE(log.count(toast), 1);
+        QCOMPARE(replies.last().first().value<QNetworkReply*>()->error(), QNetworkReply::OperationCanceledError);
+        QVERIFY(HttpBase::s_pendingRequests.isEmpty());
+        QVERIFY(!app->m_pLiveSpace);
+
+        // Asked again, the lesson opens.
+        app->openLiveSpace(QStringLiteral("4003"), QStringLiteral("函数"), QString(), QStringLiteral("1001"), 0, true);
+        QTRY_VERIFY_WITH_TIMEOUT(app->m_pLiveSpace, 10000);
+        QCOMPARE(requests(path).size(), 2);
+        QCOMPARE(log.count(QStringLiteral("ToastWidget::showToast")), 1);
     }
 
     void recordingBesideLiveLessonKeepsEachFigure()
