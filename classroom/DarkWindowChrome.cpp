@@ -96,7 +96,6 @@ private:
         const QRect area = (screen ? screen : m_pWindow->screen())->availableGeometry();
         topLeft.setY(qMax(area.top(), topLeft.y()));
         m_pWindow->showNormal();
-        m_pTitleBar->slot_btnMaxClick();
         m_pWindow->setGeometry(QRect(topLeft, normal.size()));
         m_windowStartPos = topLeft;
         m_dragStartPos = now;
@@ -117,13 +116,7 @@ void connectTitleBar(QWidget* window, CustomTitleBar* titleBar)
     QObject::connect(titleBar, &CustomTitleBar::signal_btnMinClick, window, &QWidget::showMinimized);
     QObject::connect(titleBar, &CustomTitleBar::signal_btnMaxClick, window, &QWidget::showMaximized);
     QObject::connect(titleBar, &CustomTitleBar::signal_btnNormalClick, window, &QWidget::showNormal);
-    QObject::connect(titleBar, &CustomTitleBar::signal_doubleClick, window, [window, titleBar] {
-        if (window->isMaximized())
-            window->showNormal();
-        else
-            window->showMaximized();
-        titleBar->slot_btnMaxClick();
-    });
+    QObject::connect(titleBar, &CustomTitleBar::signal_doubleClick, titleBar, &CustomTitleBar::slot_btnMaxClick);
 }
 
 CustomMsgBox* openCloseBox(QWidget* window, const QString& text)

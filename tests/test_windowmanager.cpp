@@ -10,6 +10,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QPushButton>
+#include <QStyleHints>
 #include <QTimer>
 #include <QtTest>
 
@@ -113,12 +114,14 @@ protected:
 enum class Owned { PanelAfterClick, PanelAfterMinimise, PanelShownWhileMinimised, ResultAfterSubmit, Emoji, CloseBox };
 enum class Dragged { Live, Playback, Login, CourseList, DeviceCheck };
 enum class PickerOwnerGoes { Minimised, Kicked, Closed };
+enum class StateChange { ManagerMaximises, QuestionBringsBack };
 
 } // namespace
 
 Q_DECLARE_METATYPE(Owned)
 Q_DECLARE_METATYPE(Dragged)
 Q_DECLARE_METATYPE(PickerOwnerGoes)
+Q_DECLARE_METATYPE(StateChange)
 
 class TestWindowManager : public QObject
 {
@@ -158,16 +161,24 @@ private:
     // A click through the display, handled by the manager and the program.
     bool click(const QPoint& at) { return drag(at, QPoint()); }
 
-    // Two clicks through the display at once, which the program takes for a
-    // double click whatever its load: it compares the display's times.
+    // Two clicks through the display, the second once the program has had
+    // the first, as a hand's would come (four events at once can lose a
+    // click on their way through the manager). The program's double-click
+    // time is stretched meanwhile: under load the wait may pass the usual.
     bool doubleClick(const QPoint& at)
     {
-        const int before = m_pReleases->releases;
-        for (int i = 0; i < 2; ++i) {
+        QStyleHints* hints = QGuiApplication::styleHints();
+        const int interval = hints->mouseDoubleClickInterval();
+        hints->setMouseDoubleClickInterval(60000);
+        bool ok = true;
+        for (int i = 0; i < 2 && ok; ++i) {
+            const int before = m_pReleases->releases;
             display().press(at);
             display().release(at);
+            ok = QTest::qWaitFor([&] { return m_pReleases->releases > before; }, 10000);
         }
-        return QTest::qWaitFor([&] { return m_pReleases->releases >= before + 2; }, 10000) && settle();
+        hints->setMouseDoubleClickInterval(interval);
+        return ok && settle();
     }
 
     // A press, moves and a release through the display, handled by the
@@ -453,6 +464,8 @@ private slots:
         for (Dragged dragged : {Dragged::Live, Dragged::Playback}) {
             const char* name = dragged == Dragged::Live ? "live" : "playback";
             QTest::addRow("%s, maximise and restore only", name) << dragged << QPoint() << QPoint() << 0 << false;
+            QTest::addRow("%s, maximised by the manager, restore only", name)
+                << dragged << QPoint() << QPoint() << 0 << true;
             QTest::addRow("%s, from the title's left end", name)
                 << dragged << QPoint(0, 12) << QPoint(100, 100) << 4 << false;
             QTest::addRow("%s, from the middle", name) << dragged << QPoint(900, 12) << QPoint(100, 100) << 4 << false;
@@ -469,6 +482,8 @@ private slots:
                 << dragged << QPoint(960, 12) << QPoint(940, 100) << 1 << false;
             QTest::addRow("%s, from the middle to the screen's left edge at once", name)
                 << dragged << QPoint(960, 12) << QPoint(-940, 100) << 1 << false;
+            QTest::addRow("%s, maximised by the manager, from the middle", name)
+                << dragged << QPoint(900, 12) << QPoint(100, 100) << 4 << true;
         }
     }
 
@@ -523,6 +538,63 @@ private slots:
         QVERIFY(clickMaxButton(window, titleBar, normal.size()));
         QCOMPARE(display().geometry(window->winId()), dropped);
         QVERIFY(!window->isMaximized());
+        QVERIFY(buttonFollowsWindow(window, titleBar));
+    }
+
+    // However the window's state was changed behind the title bar's back,
+    // its maximise button shows that state, and a click on it or a double
+    // click on the title gives the other one.
+    void maxButtonFollowsTheWindow_data()
+    {
+        QTest::addColumn<Dragged>("dragged");
+        QTest::addColumn<StateChange>("change");
+        QTest::addColumn<bool>("onTitle"); // a double click on the title, not the button
+        QTest::newRow("live, maximised by the manager, button")
+            << Dragged::Live << StateChange::ManagerMaximises << false;
+        QTest::newRow("playback, maximised by the manager, double click")
+            << Dragged::Playback << StateChange::ManagerMaximises << true;
+        QTest::newRow("live, maximised, minimised and brought back by a question, button")
+            << Dragged::Live << StateChange::QuestionBringsBack << false;
+        QTest::newRow("live, maximised, minimised and brought back by a question, double click")
+            << Dragged::Live << StateChange::QuestionBringsBack << true;
+    }
+
+    void maxButtonFollowsTheWindow()
+    {
+        QFETCH(Dragged, dragged);
+        QFETCH(StateChange, change);
+        QFETCH(bool, onTitle);
+        QWidget* window = nullptr;
+        CustomTitleBar* titleBar = openDark(dragged, window);
+        QVERIFY(titleBar);
+        const QSize screen(1920, 1080);
+        const QSize normal = display().geometry(window->winId()).size();
+        switch (change) {
+        case StateChange::ManagerMaximises:
+            QVERIFY(maximisedByManager(window, screen));
+            break;
+        case StateChange::QuestionBringsBack: {
+            auto* live = static_cast<LiveSpace*>(window);
+            QVERIFY(clickMaxButton(window, titleBar, screen));
+            QVERIFY(minimise(live));
+            live->m_pMessageArea->customMsgProc(question(QStringLiteral("q6")));
+            QVERIFY(shown(live));
+            QVERIFY(shown(kezApp::self()->m_pTestQuestionManager->m_pTestOptionWidget));
+            break;
+        }
+        }
+        QVERIFY(buttonFollowsWindow(window, titleBar));
+        const QSize other = window->isMaximized() ? normal : screen;
+        if (onTitle) {
+            // Left of the middle, where no button is.
+            const QPoint at = onScreen(titleBar, QPoint(titleBar->width() / 2 - 60, 12));
+            QVERIFY(!qobject_cast<QPushButton*>(titleBar->childAt(titleBar->width() / 2 - 60, 12)));
+            QVERIFY(doubleClick(at));
+        } else {
+            QVERIFY(click(centreOnScreen(titleBar->maxButton())));
+        }
+        QVERIFY(QTest::qWaitFor([&] { return display().geometry(window->winId()).size() == other; }, 10000));
+        QVERIFY(settle());
         QVERIFY(buttonFollowsWindow(window, titleBar));
     }
 
