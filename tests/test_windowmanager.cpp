@@ -113,7 +113,7 @@ protected:
 
 enum class Owned { PanelAfterClick, PanelAfterMinimise, PanelShownWhileMinimised, ResultAfterSubmit, Emoji, CloseBox };
 enum class Dragged { Live, Playback, Login, CourseList, DeviceCheck };
-enum class PickerOwnerGoes { Minimised, Kicked, Closed };
+enum class PickerOwnerGoes { Minimised, MinimisedByManager, Kicked, Closed };
 enum class StateChange { ManagerMaximises, QuestionBringsBack };
 
 } // namespace
@@ -604,6 +604,7 @@ private slots:
     {
         QTest::addColumn<PickerOwnerGoes>("goes");
         QTest::newRow("minimised with its button, then restored") << PickerOwnerGoes::Minimised;
+        QTest::newRow("minimised by the manager, then restored") << PickerOwnerGoes::MinimisedByManager;
         QTest::newRow("closed by a kick") << PickerOwnerGoes::Kicked;
         QTest::newRow("closed through its close box") << PickerOwnerGoes::Closed;
     }
@@ -619,12 +620,35 @@ private slots:
         QCOMPARE(display().transientFor(pickerId), live->winId());
         switch (goes) {
         case PickerOwnerGoes::Minimised:
-            QVERIFY(minimise(live));
+        case PickerOwnerGoes::MinimisedByManager: {
+            if (goes == PickerOwnerGoes::Minimised) {
+                QVERIFY(minimise(live));
+            } else {
+                display().minimise(live->winId());
+                QVERIFY(QTest::qWaitFor([&] { return display().iconic(live->winId()); }, 10000));
+                QVERIFY(settle());
+            }
             QVERIFY(!picker->isVisible());
             QVERIFY(!display().viewable(pickerId));
             display().activate(live->winId());
             QVERIFY(shown(live));
-            break;
+            // Back from the minimise, its button opens it in the normal
+            // state and leaves the lesson on screen; the same button closes
+            // it, and opens it again.
+            const QPoint button = centreOnScreen(live->m_pMessageArea->m_pBtnEmoji);
+            for (bool open : {true, false, true}) {
+                QVERIFY(click(button));
+                if (open) {
+                    QVERIFY2(shown(picker), "the picker did not open");
+                    QVERIFY(!display().hasNetState(pickerId, "_NET_WM_STATE_HIDDEN"));
+                } else {
+                    QVERIFY2(!picker->isVisible() && !display().viewable(pickerId), "the picker stayed open");
+                }
+                QVERIFY2(!display().iconic(live->winId()), "the live window was minimised");
+                QVERIFY(display().viewable(live->winId()));
+            }
+            return;
+        }
         case PickerOwnerGoes::Kicked:
             live->m_pMessageArea->customMsgProc(QStringLiteral("#*#*kick"));
             QVERIFY(QTest::qWaitFor([&] { return !live || !display().viewable(live->winId()); }, 10000));
