@@ -121,6 +121,7 @@ CustomTitleBar::CustomTitleBar(int mode, int width, int height, QWidget* parent)
     connect(m_pCloseBtn, &QPushButton::clicked, this, &CustomTitleBar::signal_btnCloseClick);
     connect(m_pRefreshBtn, &QPushButton::clicked, this, &CustomTitleBar::startRefresh);
     connect(m_pRefreshMovie, &QMovie::frameChanged, this, &CustomTitleBar::onMovieFrame);
+    followWindow();
 }
 
 CustomTitleBar::~CustomTitleBar()
@@ -154,16 +155,58 @@ void CustomTitleBar::onMovieFrame(int frameNumber)
         endRefresh();
 }
 
+bool CustomTitleBar::isNormalState() const
+{
+    return !window()->isMaximized();
+}
+
 void CustomTitleBar::slot_btnMaxClick()
 {
-    if (m_bNormalState) {
-        m_pMaxBtn->setStyleSheet(kRestoreStyle);
-        emit signal_btnMaxClick();
-    } else {
-        m_pMaxBtn->setStyleSheet(kMaxStyle);
+    // The manager, a drag or a quiz question may have changed the state
+    // since the last click: the window knows it, not this bar.
+    if (window()->isMaximized())
         emit signal_btnNormalClick();
+    else
+        emit signal_btnMaxClick();
+}
+
+// Watches the window the bar is in, also after the bar moves to another.
+void CustomTitleBar::followWindow()
+{
+    QWidget* top = window();
+    if (top != m_pWindow) {
+        if (m_pWindow && m_pWindow != this)
+            m_pWindow->removeEventFilter(this);
+        m_pWindow = top;
+        if (top != this)
+            top->installEventFilter(this);
     }
-    m_bNormalState = !m_bNormalState;
+    showWindowState();
+}
+
+void CustomTitleBar::showWindowState()
+{
+    if (!m_pMaxBtn) // a parent change while the constructor sets the flags
+        return;
+    const QString& style = window()->isMaximized() ? kRestoreStyle : kMaxStyle;
+    if (m_pMaxBtn->styleSheet() != style)
+        m_pMaxBtn->setStyleSheet(style);
+}
+
+bool CustomTitleBar::event(QEvent* event)
+{
+    if (event->type() == QEvent::ParentChange)
+        followWindow();
+    else if (event->type() == QEvent::WindowStateChange) // a bar that is its own window
+        showWindowState();
+    return QWidget::event(event);
+}
+
+bool CustomTitleBar::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == m_pWindow && event->type() == QEvent::WindowStateChange)
+        showWindowState();
+    return QWidget::eventFilter(watched, event);
 }
 
 void CustomTitleBar::slot_btnSettingClick()

@@ -8,7 +8,8 @@ class QMovie;
 class QPushButton;
 
 // Title bar of every frameless window: mode 0 the light lobby bar, mode 1
-// the dark bar of the live and playback windows. It only emits signals.
+// the dark bar of the live and playback windows. It only emits signals; its
+// maximise button shows and acts on the state of the window it is in.
 class CustomTitleBar : public QWidget
 {
     Q_OBJECT
@@ -27,7 +28,8 @@ public:
     QLabel* refreshGifLabel() const { return m_pRefreshGifLabel; }
     QMovie* refreshMovie() const { return m_pRefreshMovie; }
     QWidget* settingPopup() const { return m_pSettingPopup.data(); }
-    bool isNormalState() const { return m_bNormalState; }
+    // Whether its window is not maximised, as Qt has it.
+    bool isNormalState() const;
 
 signals:
     void signal_btnMinClick();
@@ -38,22 +40,28 @@ signals:
     void signal_doubleClick();
 
 public slots:
+    // Asks for the other state than the window's: restore a maximised
+    // window, maximise any other.
     void slot_btnMaxClick();
     void slot_btnSettingClick();
 
 protected:
+    bool event(QEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
     void mouseDoubleClickEvent(QMouseEvent* event) override;
 
 private:
     void startRefresh();
     void endRefresh();
     void onMovieFrame(int frameNumber);
+    void followWindow();
+    void showWindowState();
 
     int m_nMode = 0;
     QPushButton* m_pMaxBtn = nullptr;
     QPushButton* m_pMinBtn = nullptr;
     QPushButton* m_pCloseBtn = nullptr;
-    bool m_bNormalState = true;
+    QPointer<QWidget> m_pWindow; // whose state changes the button follows
     QPushButton* m_pRefreshBtn = nullptr;
     QMovie* m_pRefreshMovie = nullptr;
     QLabel* m_pRefreshGifLabel = nullptr;

@@ -64,11 +64,10 @@ private:
             return true;
         const QPoint now = event->globalPos();
         if (m_pWindow->isMaximized()) {
+            // Measured from the press: many small moves add up.
             const QPoint delta = now - m_dragStartPos;
-            if (qAbs(delta.x()) <= 5 && qAbs(delta.y()) <= 5) {
-                m_dragStartPos = now;
+            if (qAbs(delta.x()) <= 5 && qAbs(delta.y()) <= 5)
                 return false;
-            }
             leaveMaximized(now);
             return true;
         }
@@ -90,13 +89,13 @@ private:
         const double along =
             maximized.width() > 0 ? double(m_dragStartPos.x() - maximized.x()) / maximized.width() : 0.5;
         QPoint topLeft(now.x() - qRound(along * normal.width()), now.y() - (m_dragStartPos.y() - maximized.y()));
-        // The title stays where the pointer can take it again.
+        // Only the title's top is kept on the screen, where the pointer can
+        // take it again; anything more would move the grabbed point from
+        // under the pointer. The manager keeps the rest in reach.
         QScreen* screen = QGuiApplication::screenAt(now);
         const QRect area = (screen ? screen : m_pWindow->screen())->availableGeometry();
-        topLeft.setX(qMax(area.left(), qMin(topLeft.x(), area.right() + 1 - normal.width())));
-        topLeft.setY(qMax(area.top(), qMin(topLeft.y(), area.bottom() + 1 - kTitleHeight)));
+        topLeft.setY(qMax(area.top(), topLeft.y()));
         m_pWindow->showNormal();
-        m_pTitleBar->slot_btnMaxClick();
         m_pWindow->setGeometry(QRect(topLeft, normal.size()));
         m_windowStartPos = topLeft;
         m_dragStartPos = now;
@@ -117,13 +116,7 @@ void connectTitleBar(QWidget* window, CustomTitleBar* titleBar)
     QObject::connect(titleBar, &CustomTitleBar::signal_btnMinClick, window, &QWidget::showMinimized);
     QObject::connect(titleBar, &CustomTitleBar::signal_btnMaxClick, window, &QWidget::showMaximized);
     QObject::connect(titleBar, &CustomTitleBar::signal_btnNormalClick, window, &QWidget::showNormal);
-    QObject::connect(titleBar, &CustomTitleBar::signal_doubleClick, window, [window, titleBar] {
-        if (window->isMaximized())
-            window->showNormal();
-        else
-            window->showMaximized();
-        titleBar->slot_btnMaxClick();
-    });
+    QObject::connect(titleBar, &CustomTitleBar::signal_doubleClick, titleBar, &CustomTitleBar::slot_btnMaxClick);
 }
 
 CustomMsgBox* openCloseBox(QWidget* window, const QString& text)

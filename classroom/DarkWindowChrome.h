@@ -11,8 +11,8 @@ class QWidget;
 namespace DarkWindowChrome {
 
 // Minimise, maximise, normal, a double click that toggles, and dragging by
-// the 48 px title area (a maximized window first needs a move of more than
-// 5 px, then comes back to its normal size under the pointer).
+// the 48 px title area (a maximized window first needs the pointer more than
+// 5 px from the press, then comes back to its normal size under it).
 void connectTitleBar(QWidget* window, CustomTitleBar* titleBar);
 
 // A close box with text: OK closes the box and the window, Cancel the box.

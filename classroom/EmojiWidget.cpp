@@ -1,5 +1,7 @@
 #include "EmojiWidget.h"
 
+#include <QApplication>
+#include <QCursor>
 #include <QEvent>
 #include <QGridLayout>
 #include <QPainter>
@@ -34,12 +36,56 @@ void EmojiWidget::slot_clickEmojiBtn(int index)
     emit signal_emojiClicked(ChatWire::emojiPicturePath(index));
 }
 
+void EmojiWidget::setToggleButton(QWidget* button)
+{
+    if (m_pToggleButton)
+        m_pToggleButton->removeEventFilter(this);
+    m_pToggleButton = button;
+    if (button) {
+        button->setAttribute(Qt::WA_Hover); // its hover moves tell a resting pointer from a click
+        button->installEventFilter(this);
+    }
+}
+
+void EmojiWidget::toggle(const QPoint& topLeft)
+{
+    if (isVisible() || m_bClosedByButtonPress) {
+        m_bClosedByButtonPress = false;
+        hide();
+        return;
+    }
+    move(topLeft);
+    // The manager iconifies the picker with its owner; shown still marked
+    // minimised, it would ask the manager to minimise the owner again.
+    setWindowState(windowState() & ~Qt::WindowMinimized);
+    show();
+    raise();
+    activateWindow();
+    setFocus(Qt::OtherFocusReason);
+}
+
+bool EmojiWidget::focusTakenByButtonPress() const
+{
+    // The press that takes the focus may reach the button only after the
+    // focus change: its window is the one activated, and the pointer, read
+    // from the display, is on it. A minimise activates no window of ours.
+    return m_pToggleButton && m_pToggleButton->isVisible() &&
+           QApplication::activeWindow() == m_pToggleButton->window() &&
+           m_pToggleButton->rect().contains(m_pToggleButton->mapFromGlobal(QCursor::pos()));
+}
+
 bool EmojiWidget::eventFilter(QObject* watched, QEvent* event)
 {
     // A minimise sends the owner a hide too. The manager would bring a
     // transient picker back with its owner; it is not wanted back by itself.
     if (watched == parent() && event->type() == QEvent::Hide)
         hide();
+    // The pointer that left the button, or moved on it with no button
+    // held, was not pressing it when the picker lost the focus.
+    if (watched == m_pToggleButton &&
+        (event->type() == QEvent::Leave ||
+         (event->type() == QEvent::HoverMove && QApplication::mouseButtons() == Qt::NoButton)))
+        m_bClosedByButtonPress = false;
     return false;
 }
 
@@ -53,5 +99,7 @@ void EmojiWidget::paintEvent(QPaintEvent* event)
 void EmojiWidget::focusOutEvent(QFocusEvent* event)
 {
     QWidget::focusOutEvent(event);
+    if (isVisible())
+        m_bClosedByButtonPress = focusTakenByButtonPress();
     hide();
 }

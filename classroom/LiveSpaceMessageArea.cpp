@@ -332,19 +332,12 @@ void LiveSpaceMessageArea::slot_onClickEmojiBtn()
         return;
     if (!live->m_pEmojiWidget) {
         live->m_pEmojiWidget = new EmojiWidget(live);
+        live->m_pEmojiWidget->setToggleButton(m_pBtnEmoji);
         connect(live->m_pEmojiWidget, &EmojiWidget::signal_emojiClicked, this, &LiveSpaceMessageArea::insertEmoji);
     }
     EmojiWidget* picker = live->m_pEmojiWidget;
-    picker->move(live->mapToGlobal(QPoint(live->width() - picker->width() / 2 - width() + 24,
-                                          live->height() - picker->height() - 95)));
-    if (picker->isVisible()) {
-        picker->hide();
-        return;
-    }
-    picker->show();
-    picker->raise();
-    picker->activateWindow();
-    picker->setFocus(Qt::OtherFocusReason);
+    picker->toggle(live->mapToGlobal(
+        QPoint(live->width() - picker->width() / 2 - width() + 24, live->height() - picker->height() - 95)));
 }
 
 void LiveSpaceMessageArea::insertEmoji(const QString& picPath)

@@ -18,24 +18,53 @@ class TestChrome : public QObject
     Q_OBJECT
 
 private slots:
-    void maximiseTogglesAndComesBack()
+    // The maximise button shows its window's state and asks for the other
+    // one, also after the state was changed another way (the manager, a
+    // drag, a quiz question).
+    void maximiseFollowsTheWindow()
     {
-        CustomTitleBar bar(1, 1366, 48);
-        QSignalSpy maxSpy(&bar, &CustomTitleBar::signal_btnMaxClick);
-        QSignalSpy normalSpy(&bar, &CustomTitleBar::signal_btnNormalClick);
-        const QString maxStyle = bar.maxButton()->styleSheet();
+        QWidget window;
+        auto* bar = new CustomTitleBar(1, 1366, 48, &window);
+        connect(bar, &CustomTitleBar::signal_btnMaxClick, &window, &QWidget::showMaximized);
+        connect(bar, &CustomTitleBar::signal_btnNormalClick, &window, &QWidget::showNormal);
+        window.show();
+        QSignalSpy maxSpy(bar, &CustomTitleBar::signal_btnMaxClick);
+        QSignalSpy normalSpy(bar, &CustomTitleBar::signal_btnNormalClick);
+        const QString maxStyle = bar->maxButton()->styleSheet();
         QVERIFY(maxStyle.contains(QStringLiteral("CustomTitleBarMax.png")));
 
-        QTest::mouseClick(bar.maxButton(), Qt::LeftButton);
+        QTest::mouseClick(bar->maxButton(), Qt::LeftButton);
         QCOMPARE(maxSpy.count(), 1);
-        QVERIFY(bar.maxButton()->styleSheet().contains(QStringLiteral("CustomTitleBarNormal.png")));
-        QVERIFY(!bar.isNormalState());
+        QVERIFY(window.isMaximized());
+        QVERIFY(bar->maxButton()->styleSheet().contains(QStringLiteral("CustomTitleBarNormal.png")));
+        QVERIFY(!bar->isNormalState());
 
-        QTest::mouseClick(bar.maxButton(), Qt::LeftButton);
+        QTest::mouseClick(bar->maxButton(), Qt::LeftButton);
         QCOMPARE(normalSpy.count(), 1);
         QCOMPARE(maxSpy.count(), 1);
-        QCOMPARE(bar.maxButton()->styleSheet(), maxStyle);
-        QVERIFY(bar.isNormalState());
+        QVERIFY(!window.isMaximized());
+        QCOMPARE(bar->maxButton()->styleSheet(), maxStyle);
+        QVERIFY(bar->isNormalState());
+
+        window.showMaximized();
+        QVERIFY(bar->maxButton()->styleSheet().contains(QStringLiteral("CustomTitleBarNormal.png")));
+        QTest::mouseClick(bar->maxButton(), Qt::LeftButton);
+        QCOMPARE(normalSpy.count(), 2);
+        QVERIFY(!window.isMaximized());
+
+        // Minimised while maximised, brought back normal.
+        window.showMaximized();
+        window.showMinimized();
+        window.showNormal();
+        QCOMPARE(bar->maxButton()->styleSheet(), maxStyle);
+        QTest::mouseClick(bar->maxButton(), Qt::LeftButton);
+        QCOMPARE(maxSpy.count(), 2);
+        QVERIFY(window.isMaximized());
+
+        // A window already maximised when the bar comes into it.
+        auto* later = new CustomTitleBar(1, 1366, 48);
+        later->setParent(&window);
+        QVERIFY(later->maxButton()->styleSheet().contains(QStringLiteral("CustomTitleBarNormal.png")));
     }
 
     void buttonsEmitTheirSignals()

@@ -10,6 +10,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QPushButton>
+#include <QStyleHints>
 #include <QTimer>
 #include <QtTest>
 
@@ -94,15 +95,33 @@ private:
     int m_nInputOpcode = -1;
 };
 
+// Where the program last saw the mouse move: a drag waits for each of its
+// moves, so that Qt never folds them into one bigger move.
+class MoveTracker : public QObject
+{
+public:
+    QPoint last;
+
+protected:
+    bool eventFilter(QObject* /*watched*/, QEvent* event) override
+    {
+        if (event->type() == QEvent::MouseMove)
+            last = static_cast<QMouseEvent*>(event)->globalPos();
+        return false;
+    }
+};
+
 enum class Owned { PanelAfterClick, PanelAfterMinimise, PanelShownWhileMinimised, ResultAfterSubmit, Emoji, CloseBox };
 enum class Dragged { Live, Playback, Login, CourseList, DeviceCheck };
-enum class PickerOwnerGoes { Minimised, Kicked, Closed };
+enum class PickerOwnerGoes { Minimised, MinimisedByManager, Kicked, Closed };
+enum class StateChange { ManagerMaximises, QuestionBringsBack };
 
 } // namespace
 
 Q_DECLARE_METATYPE(Owned)
 Q_DECLARE_METATYPE(Dragged)
 Q_DECLARE_METATYPE(PickerOwnerGoes)
+Q_DECLARE_METATYPE(StateChange)
 
 class TestWindowManager : public QObject
 {
@@ -111,6 +130,7 @@ class TestWindowManager : public QObject
 private:
     ClassroomService m_service;
     std::unique_ptr<ReleaseCounter> m_pReleases;
+    MoveTracker m_moves;
     QList<QPointer<QWidget>> m_windows; // closed after each test
 
     WmDisplay& display() { return *s_display; }
@@ -141,18 +161,40 @@ private:
     // A click through the display, handled by the manager and the program.
     bool click(const QPoint& at) { return drag(at, QPoint()); }
 
+    // Two clicks through the display, the second once the program has had
+    // the first, as a hand's would come (four events at once can lose a
+    // click on their way through the manager). The program's double-click
+    // time is stretched meanwhile: under load the wait may pass the usual.
+    bool doubleClick(const QPoint& at)
+    {
+        QStyleHints* hints = QGuiApplication::styleHints();
+        const int interval = hints->mouseDoubleClickInterval();
+        hints->setMouseDoubleClickInterval(60000);
+        bool ok = true;
+        for (int i = 0; i < 2 && ok; ++i) {
+            const int before = m_pReleases->releases;
+            display().press(at);
+            display().release(at);
+            ok = QTest::qWaitFor([&] { return m_pReleases->releases > before; }, 10000);
+        }
+        hints->setMouseDoubleClickInterval(interval);
+        return ok && settle();
+    }
+
     // A press, moves and a release through the display, handled by the
     // manager and the program.
     bool drag(const QPoint& from, const QPoint& by, int steps = 4)
     {
         const int before = m_pReleases->releases;
         display().press(from);
-        for (int step = 1; step <= steps && !by.isNull(); ++step) {
-            display().moveTo(from + by * step / steps);
-            QCoreApplication::processEvents();
+        bool moved = true;
+        for (int step = 1; step <= steps && !by.isNull() && moved; ++step) {
+            const QPoint to = from + by * step / steps;
+            display().moveTo(to);
+            moved = QTest::qWaitFor([&] { return m_moves.last == to; }, 10000);
         }
         display().release(from + by);
-        return QTest::qWaitFor([&] { return m_pReleases->releases > before; }, 10000) && settle();
+        return QTest::qWaitFor([&] { return m_pReleases->releases > before; }, 10000) && settle() && moved;
     }
 
     bool shown(QWidget* window)
@@ -201,6 +243,39 @@ private:
                QTest::qWaitFor([&] { return display().geometry(window->winId()).size() == size; }, 10000) && settle();
     }
 
+    // The live or playback window, and its title bar.
+    CustomTitleBar* openDark(Dragged dragged, QWidget*& window)
+    {
+        if (dragged == Dragged::Live) {
+            LiveSpace* live = openLive();
+            window = live;
+            return live ? live->m_pTitleBar : nullptr;
+        }
+        LivePlayback* playback = openPlayback();
+        window = playback;
+        return playback ? playback->m_pTitleBar : nullptr;
+    }
+
+    // The maximise button shows what the display has of the window: the
+    // restore picture while it is maximised, the maximise picture otherwise.
+    bool buttonFollowsWindow(QWidget* window, CustomTitleBar* titleBar)
+    {
+        return QTest::qWaitFor(
+            [&] {
+                const bool maximised = display().hasNetState(window->winId(), "_NET_WM_STATE_MAXIMIZED_VERT");
+                const QString picture =
+                    maximised ? QStringLiteral("CustomTitleBarNormal.png") : QStringLiteral("CustomTitleBarMax.png");
+                return window->isMaximized() == maximised && titleBar->maxButton()->styleSheet().contains(picture);
+            },
+            10000);
+    }
+
+    bool maximisedByManager(QWidget* window, const QSize& screen)
+    {
+        display().maximise(window->winId());
+        return QTest::qWaitFor([&] { return display().geometry(window->winId()).size() == screen; }, 10000) && settle();
+    }
+
     // The emoji picker, opened with its button after a click on the live
     // picture, which takes the activation first.
     EmojiWidget* openPicker(LiveSpace* live)
@@ -241,6 +316,7 @@ private slots:
         app->m_httpBase.timeoutTimer()->stop();
         m_pReleases = std::make_unique<ReleaseCounter>();
         QCoreApplication::instance()->installNativeEventFilter(m_pReleases.get());
+        QCoreApplication::instance()->installEventFilter(&m_moves);
     }
 
     void cleanup()
@@ -384,16 +460,30 @@ private slots:
         QTest::addColumn<QPoint>("press"); // on the maximised title; null: not dragged at all
         QTest::addColumn<QPoint>("by");
         QTest::addColumn<int>("steps");
+        QTest::addColumn<bool>("byManager"); // maximised by the manager, not by the button
         for (Dragged dragged : {Dragged::Live, Dragged::Playback}) {
             const char* name = dragged == Dragged::Live ? "live" : "playback";
-            QTest::addRow("%s, maximise and restore only", name) << dragged << QPoint() << QPoint() << 0;
-            QTest::addRow("%s, from the title's left end", name) << dragged << QPoint(0, 12) << QPoint(100, 100) << 4;
-            QTest::addRow("%s, from the middle", name) << dragged << QPoint(900, 12) << QPoint(100, 100) << 4;
+            QTest::addRow("%s, maximise and restore only", name) << dragged << QPoint() << QPoint() << 0 << false;
+            QTest::addRow("%s, maximised by the manager, restore only", name)
+                << dragged << QPoint() << QPoint() << 0 << true;
+            QTest::addRow("%s, from the title's left end", name)
+                << dragged << QPoint(0, 12) << QPoint(100, 100) << 4 << false;
+            QTest::addRow("%s, from the middle", name) << dragged << QPoint(900, 12) << QPoint(100, 100) << 4 << false;
             QTest::addRow("%s, from the title's right end", name)
-                << dragged << QPoint(1919, 12) << QPoint(-100, 100) << 4;
+                << dragged << QPoint(1919, 12) << QPoint(-100, 100) << 4 << false;
             // The window would come back with its title above the screen.
             QTest::addRow("%s, upwards from the title's bottom", name)
-                << dragged << QPoint(600, 40) << QPoint(-60, -20) << 1;
+                << dragged << QPoint(600, 40) << QPoint(-60, -20) << 1 << false;
+            // No move on its own goes past the 5 px from the press.
+            QTest::addRow("%s, slowly from the middle, 1 or 2 px a move", name)
+                << dragged << QPoint(960, 12) << QPoint(150, 100) << 100 << false;
+            // In one move, so far that the window comes back partly off the screen.
+            QTest::addRow("%s, from the middle to the screen's right edge at once", name)
+                << dragged << QPoint(960, 12) << QPoint(940, 100) << 1 << false;
+            QTest::addRow("%s, from the middle to the screen's left edge at once", name)
+                << dragged << QPoint(960, 12) << QPoint(-940, 100) << 1 << false;
+            QTest::addRow("%s, maximised by the manager, from the middle", name)
+                << dragged << QPoint(900, 12) << QPoint(100, 100) << 4 << true;
         }
     }
 
@@ -403,23 +493,16 @@ private slots:
         QFETCH(QPoint, press);
         QFETCH(QPoint, by);
         QFETCH(int, steps);
+        QFETCH(bool, byManager);
         QWidget* window = nullptr;
-        CustomTitleBar* titleBar = nullptr;
-        if (dragged == Dragged::Live) {
-            LiveSpace* live = openLive();
-            window = live;
-            titleBar = live ? live->m_pTitleBar : nullptr;
-        } else {
-            LivePlayback* playback = openPlayback();
-            window = playback;
-            titleBar = playback ? playback->m_pTitleBar : nullptr;
-        }
-        QVERIFY(window);
+        CustomTitleBar* titleBar = openDark(dragged, window);
+        QVERIFY(titleBar);
         const QSize screen(1920, 1080);
         const QRect normal = display().geometry(window->winId());
         QVERIFY(normal.size() != screen);
-        QVERIFY(clickMaxButton(window, titleBar, screen));
+        QVERIFY(byManager ? maximisedByManager(window, screen) : clickMaxButton(window, titleBar, screen));
         QVERIFY(window->isMaximized());
+        QVERIFY(buttonFollowsWindow(window, titleBar));
         QRect dropped = normal;
         if (steps > 0) {
             QVERIFY2(!qobject_cast<QPushButton*>(window->childAt(press)), "the press would land on a button");
@@ -431,7 +514,7 @@ private slots:
             dropped = display().geometry(window->winId());
             QCOMPARE(dropped.size(), normal.size());
             QVERIFY(!window->isMaximized());
-            QVERIFY(titleBar->isNormalState());
+            QVERIFY(buttonFollowsWindow(window, titleBar));
             // The pointer holds the title where it held the maximised one:
             // the same fraction of the width, the same height in the title
             // unless that would put the title above the screen.
@@ -439,14 +522,80 @@ private slots:
             QVERIFY2(qAbs(along - qRound(double(press.x()) / screen.width() * normal.width())) <= 1,
                      qPrintable(QStringLiteral("pointer %1 px along the title").arg(along)));
             QCOMPARE(dropped.y(), qMax(0, pointer.y() - press.y()));
-            QVERIFY(dropped.x() >= 0);
-            QVERIFY(dropped.right() < screen.width());
-            QVERIFY(clickMaxButton(window, titleBar, screen));
+            // Maximised again with its button, or where that is off the
+            // screen, with a double click on the title under the pointer.
+            QWidget* button = titleBar->maxButton();
+            if (QRect(QPoint(), screen).contains(QRect(onScreen(button, QPoint()), button->size()))) {
+                QVERIFY(clickMaxButton(window, titleBar, screen));
+            } else {
+                QVERIFY(doubleClick(pointer));
+                QVERIFY(QTest::qWaitFor([&] { return display().geometry(window->winId()).size() == screen; }, 10000));
+                QVERIFY(settle());
+            }
+            QVERIFY(buttonFollowsWindow(window, titleBar));
         }
         // Restore gives back the normal size, where the window was left.
         QVERIFY(clickMaxButton(window, titleBar, normal.size()));
         QCOMPARE(display().geometry(window->winId()), dropped);
         QVERIFY(!window->isMaximized());
+        QVERIFY(buttonFollowsWindow(window, titleBar));
+    }
+
+    // However the window's state was changed behind the title bar's back,
+    // its maximise button shows that state, and a click on it or a double
+    // click on the title gives the other one.
+    void maxButtonFollowsTheWindow_data()
+    {
+        QTest::addColumn<Dragged>("dragged");
+        QTest::addColumn<StateChange>("change");
+        QTest::addColumn<bool>("onTitle"); // a double click on the title, not the button
+        QTest::newRow("live, maximised by the manager, button")
+            << Dragged::Live << StateChange::ManagerMaximises << false;
+        QTest::newRow("playback, maximised by the manager, double click")
+            << Dragged::Playback << StateChange::ManagerMaximises << true;
+        QTest::newRow("live, maximised, minimised and brought back by a question, button")
+            << Dragged::Live << StateChange::QuestionBringsBack << false;
+        QTest::newRow("live, maximised, minimised and brought back by a question, double click")
+            << Dragged::Live << StateChange::QuestionBringsBack << true;
+    }
+
+    void maxButtonFollowsTheWindow()
+    {
+        QFETCH(Dragged, dragged);
+        QFETCH(StateChange, change);
+        QFETCH(bool, onTitle);
+        QWidget* window = nullptr;
+        CustomTitleBar* titleBar = openDark(dragged, window);
+        QVERIFY(titleBar);
+        const QSize screen(1920, 1080);
+        const QSize normal = display().geometry(window->winId()).size();
+        switch (change) {
+        case StateChange::ManagerMaximises:
+            QVERIFY(maximisedByManager(window, screen));
+            break;
+        case StateChange::QuestionBringsBack: {
+            auto* live = static_cast<LiveSpace*>(window);
+            QVERIFY(clickMaxButton(window, titleBar, screen));
+            QVERIFY(minimise(live));
+            live->m_pMessageArea->customMsgProc(question(QStringLiteral("q6")));
+            QVERIFY(shown(live));
+            QVERIFY(shown(kezApp::self()->m_pTestQuestionManager->m_pTestOptionWidget));
+            break;
+        }
+        }
+        QVERIFY(buttonFollowsWindow(window, titleBar));
+        const QSize other = window->isMaximized() ? normal : screen;
+        if (onTitle) {
+            // Left of the middle, where no button is.
+            const QPoint at = onScreen(titleBar, QPoint(titleBar->width() / 2 - 60, 12));
+            QVERIFY(!qobject_cast<QPushButton*>(titleBar->childAt(titleBar->width() / 2 - 60, 12)));
+            QVERIFY(doubleClick(at));
+        } else {
+            QVERIFY(click(centreOnScreen(titleBar->maxButton())));
+        }
+        QVERIFY(QTest::qWaitFor([&] { return display().geometry(window->winId()).size() == other; }, 10000));
+        QVERIFY(settle());
+        QVERIFY(buttonFollowsWindow(window, titleBar));
     }
 
     // The emoji picker belongs to the live window: it is kept above it, and
@@ -455,6 +604,7 @@ private slots:
     {
         QTest::addColumn<PickerOwnerGoes>("goes");
         QTest::newRow("minimised with its button, then restored") << PickerOwnerGoes::Minimised;
+        QTest::newRow("minimised by the manager, then restored") << PickerOwnerGoes::MinimisedByManager;
         QTest::newRow("closed by a kick") << PickerOwnerGoes::Kicked;
         QTest::newRow("closed through its close box") << PickerOwnerGoes::Closed;
     }
@@ -470,12 +620,35 @@ private slots:
         QCOMPARE(display().transientFor(pickerId), live->winId());
         switch (goes) {
         case PickerOwnerGoes::Minimised:
-            QVERIFY(minimise(live));
+        case PickerOwnerGoes::MinimisedByManager: {
+            if (goes == PickerOwnerGoes::Minimised) {
+                QVERIFY(minimise(live));
+            } else {
+                display().minimise(live->winId());
+                QVERIFY(QTest::qWaitFor([&] { return display().iconic(live->winId()); }, 10000));
+                QVERIFY(settle());
+            }
             QVERIFY(!picker->isVisible());
             QVERIFY(!display().viewable(pickerId));
             display().activate(live->winId());
             QVERIFY(shown(live));
-            break;
+            // Back from the minimise, its button opens it in the normal
+            // state and leaves the lesson on screen; the same button closes
+            // it, and opens it again.
+            const QPoint button = centreOnScreen(live->m_pMessageArea->m_pBtnEmoji);
+            for (bool open : {true, false, true}) {
+                QVERIFY(click(button));
+                if (open) {
+                    QVERIFY2(shown(picker), "the picker did not open");
+                    QVERIFY(!display().hasNetState(pickerId, "_NET_WM_STATE_HIDDEN"));
+                } else {
+                    QVERIFY2(!picker->isVisible() && !display().viewable(pickerId), "the picker stayed open");
+                }
+                QVERIFY2(!display().iconic(live->winId()), "the live window was minimised");
+                QVERIFY(display().viewable(live->winId()));
+            }
+            return;
+        }
         case PickerOwnerGoes::Kicked:
             live->m_pMessageArea->customMsgProc(QStringLiteral("#*#*kick"));
             QVERIFY(QTest::qWaitFor([&] { return !live || !display().viewable(live->winId()); }, 10000));

@@ -254,16 +254,42 @@ void WmDisplay::release(const QPoint& at)
     flush();
 }
 
-void WmDisplay::activate(unsigned long window)
+void WmDisplay::sendToManager(unsigned long window, const char* message, const QList<long>& data)
 {
     Display* display = dpy(m_pDisplay);
     XEvent event{};
     event.xclient.type = ClientMessage;
     event.xclient.window = window;
-    event.xclient.message_type = XInternAtom(display, "_NET_ACTIVE_WINDOW", False);
+    event.xclient.message_type = XInternAtom(display, message, False);
     event.xclient.format = 32;
-    event.xclient.data.l[0] = 2; // from a pager or taskbar
-    event.xclient.data.l[1] = CurrentTime;
+    for (int i = 0; i < data.size() && i < 5; ++i)
+        event.xclient.data.l[i] = data.at(i);
     XSendEvent(display, DefaultRootWindow(display), False, SubstructureRedirectMask | SubstructureNotifyMask, &event);
     flush();
+}
+
+void WmDisplay::activate(unsigned long window)
+{
+    sendToManager(window, "_NET_ACTIVE_WINDOW", {2 /* from a pager or taskbar */, CurrentTime});
+}
+
+void WmDisplay::minimise(unsigned long window)
+{
+    sendToManager(window, "WM_CHANGE_STATE", {IconicState});
+}
+
+void WmDisplay::maximise(unsigned long window)
+{
+    Display* display = dpy(m_pDisplay);
+    constexpr long kAdd = 1;
+    sendToManager(window, "_NET_WM_STATE",
+                  {kAdd, static_cast<long>(XInternAtom(display, "_NET_WM_STATE_MAXIMIZED_VERT", False)),
+                   static_cast<long>(XInternAtom(display, "_NET_WM_STATE_MAXIMIZED_HORZ", False)),
+                   2 /* from a pager or taskbar */});
+}
+
+bool WmDisplay::hasNetState(unsigned long window, const char* state)
+{
+    Display* display = dpy(m_pDisplay);
+    return longsProperty(display, window, "_NET_WM_STATE", XA_ATOM).contains(XInternAtom(display, state, False));
 }

@@ -36,6 +36,8 @@ public:
     unsigned long transientFor(unsigned long window);
     bool viewable(unsigned long window);
     bool iconic(unsigned long window);
+    // Whether the window's _NET_WM_STATE holds the named state.
+    bool hasNetState(unsigned long window, const char* state);
 
     // The mouse, through the X server.
     void press(const QPoint& at);
@@ -43,6 +45,12 @@ public:
     void release(const QPoint& at);
     // Asks the manager to activate the window, as a taskbar does on a click.
     void activate(unsigned long window);
+    // Asks the manager to minimise the window, as xdotool windowminimize
+    // and a taskbar do (WM_CHANGE_STATE to IconicState).
+    void minimise(unsigned long window);
+    // Asks the manager to maximise the window both ways, as its window menu
+    // does (_NET_WM_STATE).
+    void maximise(unsigned long window);
     // Returns once the manager has handled everything sent to it so far:
     // it moves a small window of ours and waits for the move.
     bool syncWithManager();
@@ -52,6 +60,8 @@ private:
     bool managed(unsigned long window);
     // The window's ICCCM state, -1 while the manager has not set one.
     int wmState(unsigned long window);
+    // A client message about the window to the manager, through the root.
+    void sendToManager(unsigned long window, const char* message, const QList<long>& data);
     void flush();
 
     pid_t m_nServer = -1;
