@@ -31,8 +31,10 @@ void TestQuestionManager::showTestOptionWidget(const QString& cmd)
     if (!m_pTestOptionWidget)
         m_pTestOptionWidget = new TestOptionWidget(live);
     m_pTestOptionWidget->setResultData(cmd);
+    // Back as it was: a maximised window stays maximised, so the panel
+    // placed at its corner a moment ago stays at its corner.
     if (live && live->isMinimized())
-        live->showNormal();
+        live->setWindowState((live->windowState() & ~Qt::WindowMinimized) | Qt::WindowActive);
 }
 
 void TestQuestionManager::endTestQuestion()

@@ -704,14 +704,34 @@ private slots:
 
     // The answer panel opens in the live window's bottom-right corner, 5 px
     // in from both sides, measured from where the manager shows the window.
+    void answerPanelOpensInTheLiveWindowsCorner_data()
+    {
+        QTest::addColumn<bool>("maximisedAndMinimised");
+        QTest::newRow("window on screen") << false;
+        QTest::newRow("maximised window brought back by the question") << true;
+    }
+
     void answerPanelOpensInTheLiveWindowsCorner()
     {
+        QFETCH(bool, maximisedAndMinimised);
         LiveSpace* live = openLive();
         QVERIFY(live);
-        TestOptionWidget* panel = pushQuestion(live, QStringLiteral("q5"));
-        QVERIFY(panel);
-        const QPoint corner = display().place(live->winId()) + QPoint(live->width(), live->height());
-        QCOMPARE(display().place(panel->winId()), corner - QPoint(panel->width() + 5, panel->height() + 5));
+        TestOptionWidget* panel = nullptr;
+        if (maximisedAndMinimised) {
+            QVERIFY(clickMaxButton(live, live->m_pTitleBar, QSize(1920, 1080)));
+            QVERIFY(minimise(live));
+            live->m_pMessageArea->customMsgProc(question(QStringLiteral("q8")));
+            panel = kezApp::self()->m_pTestQuestionManager->m_pTestOptionWidget;
+            QVERIFY(shown(live));
+            QVERIFY(settle());
+        } else {
+            panel = pushQuestion(live, QStringLiteral("q5"));
+        }
+        QVERIFY(shown(panel));
+        // Where the manager shows the window once it is back.
+        const QRect frame(display().place(live->winId()), display().geometry(live->winId()).size());
+        QCOMPARE(display().place(panel->winId()),
+                 frame.bottomRight() + QPoint(1, 1) - QPoint(panel->width() + 5, panel->height() + 5));
     }
 };
 
