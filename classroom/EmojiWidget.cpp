@@ -69,9 +69,16 @@ bool EmojiWidget::focusTakenByButtonPress() const
     // The press that takes the focus may reach the button only after the
     // focus change: its window is the one activated, and the pointer, read
     // from the display, is on it. A minimise activates no window of ours.
-    return m_pToggleButton && m_pToggleButton->isVisible() &&
-           QApplication::activeWindow() == m_pToggleButton->window() &&
-           m_pToggleButton->rect().contains(m_pToggleButton->mapFromGlobal(QCursor::pos()));
+    if (!m_pToggleButton || !m_pToggleButton->isVisible())
+        return false;
+    QWidget* owner = m_pToggleButton->window();
+    if (QApplication::activeWindow() != owner)
+        return false;
+    // Placed by the window's known geometry: mapping through the display
+    // would ask the server about a window that may be going away.
+    const QRect button(owner->geometry().topLeft() + m_pToggleButton->mapTo(owner, QPoint()),
+                       m_pToggleButton->size());
+    return button.contains(QCursor::pos());
 }
 
 bool EmojiWidget::eventFilter(QObject* watched, QEvent* event)

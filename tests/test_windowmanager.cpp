@@ -273,7 +273,11 @@ private:
     bool maximisedByManager(QWidget* window, const QSize& screen)
     {
         display().maximise(window->winId());
-        return QTest::qWaitFor([&] { return display().geometry(window->winId()).size() == screen; }, 10000) && settle();
+        // The manager's new size and its new state reach the program apart.
+        return QTest::qWaitFor(
+                   [&] { return display().geometry(window->winId()).size() == screen && window->isMaximized(); },
+                   10000) &&
+               settle();
     }
 
     // The emoji picker, opened with its button after a click on the live
