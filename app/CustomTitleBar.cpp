@@ -170,17 +170,11 @@ void CustomTitleBar::slot_btnMaxClick()
         emit signal_btnMaxClick();
 }
 
-// Watches the window the bar is in, also after the bar moves to another.
+// Watches the window the bar is in, also after the bar moves to another;
+// a filter left on a former window is ignored.
 void CustomTitleBar::followWindow()
 {
-    QWidget* top = window();
-    if (top != m_pWindow) {
-        if (m_pWindow && m_pWindow != this)
-            m_pWindow->removeEventFilter(this);
-        m_pWindow = top;
-        if (top != this)
-            top->installEventFilter(this);
-    }
+    window()->installEventFilter(this);
     showWindowState();
 }
 
@@ -197,14 +191,12 @@ bool CustomTitleBar::event(QEvent* event)
 {
     if (event->type() == QEvent::ParentChange)
         followWindow();
-    else if (event->type() == QEvent::WindowStateChange) // a bar that is its own window
-        showWindowState();
     return QWidget::event(event);
 }
 
 bool CustomTitleBar::eventFilter(QObject* watched, QEvent* event)
 {
-    if (watched == m_pWindow && event->type() == QEvent::WindowStateChange)
+    if (watched == window() && event->type() == QEvent::WindowStateChange)
         showWindowState();
     return QWidget::eventFilter(watched, event);
 }

@@ -61,7 +61,6 @@ private:
     QPushButton* m_pMaxBtn = nullptr;
     QPushButton* m_pMinBtn = nullptr;
     QPushButton* m_pCloseBtn = nullptr;
-    QPointer<QWidget> m_pWindow; // whose state changes the button follows
     QPushButton* m_pRefreshBtn = nullptr;
     QMovie* m_pRefreshMovie = nullptr;
     QLabel* m_pRefreshGifLabel = nullptr;

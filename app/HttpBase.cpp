@@ -194,7 +194,7 @@ void HttpBase::registerPending(QNetworkReply* reply)
     const QString key = url + QString::number(currentSeconds());
     const quint64 id = ++s_nLastRequestId;
     attachKey(reply, key, id);
-    s_pendingRequests.insert(id, PendingRequest{key, url, 0, reply});
+    s_pendingRequests.insert(id, PendingRequest{reply, 0});
     if (const DispatchRow* row = findDispatchRow(url))
         m_latestRequestOfKind.insert(row, id);
 }
@@ -216,9 +216,15 @@ QNetworkRequest HttpBase::reportRequest(const QString& url) const
 void HttpBase::slot_checkTimeOut()
 {
     QList<quint64> timedOut;
-    for (auto it = s_pendingRequests.begin(); it != s_pendingRequests.end(); ++it) {
+    for (auto it = s_pendingRequests.begin(); it != s_pendingRequests.end();) {
+        // A reply gone with its manager can never finish.
+        const NetWorkRequirData* data = it->reply ? attachedKey(it->reply) : nullptr;
+        if (!data) {
+            it = s_pendingRequests.erase(it);
+            continue;
+        }
         if (it->age == 4) {
-            const QString& key = it->key;
+            const QString& key = data->m_strKey;
             qDebug() << Q_FUNC_INFO << "timeout:" << key;
             if (key.contains(g_strUrlAnswerRecord) || key.contains(g_strUrlCreativityCreate))
                 ToastWidget::instance()->showToast(QStringLiteral("提交答案失败，请检查网络"), 4);
@@ -230,6 +236,7 @@ void HttpBase::slot_checkTimeOut()
             timedOut << it.key();
         }
         it->age += 2;
+        ++it;
     }
     // After the walk: an abort and a handler change the table.
     for (quint64 id : qAsConst(timedOut))
@@ -238,26 +245,27 @@ void HttpBase::slot_checkTimeOut()
 
 void HttpBase::endTimedOut(quint64 id)
 {
-    const PendingRequest request = s_pendingRequests.take(id);
+    QNetworkReply* reply = s_pendingRequests.take(id).reply.data();
+    NetWorkRequirData* data = reply ? attachedKey(reply) : nullptr;
+    if (!data)
+        return;
+    const QString url = reply->url().toString();
     // A reply nobody waits for any more would hold one of the few
     // connections the manager opens to a host, for as long as the server
     // keeps it: enough of them and nothing reaches that host again.
-    if (QNetworkReply* reply = request.reply.data()) {
-        if (NetWorkRequirData* data = attachedKey(reply))
-            data->m_bTimedOut = true;
-        reply->abort();
-    }
+    data->m_bTimedOut = true;
+    reply->abort();
     // Without this the view would stay as it was with no word, as if there
     // were nothing to show. A later request of the same kind is what the
     // view waits for now, and speaks for itself.
-    const DispatchRow* row = findDispatchRow(request.url);
+    const DispatchRow* row = findDispatchRow(url);
     if (!row || !row->failsAtTimeOut)
         return;
     if (m_latestRequestOfKind.value(row) != id) {
-        qDebug() << Q_FUNC_INFO << "overtaken:" << request.key;
+        qDebug() << Q_FUNC_INFO << "overtaken:" << data->m_strKey;
         return;
     }
-    dispatchReply(*row, request.url, QNetworkReply::TimeoutError, QByteArray());
+    dispatchReply(*row, url, QNetworkReply::TimeoutError, QByteArray());
 }
 
 const QVector<HttpBase::DispatchRow>& HttpBase::dispatchTable()

@@ -56,14 +56,12 @@ public:
     bool m_bTimedOut = false;
 };
 
-// A sent request that has not finished yet.
+// A sent request that has not finished yet; its URL and key are its reply's.
 struct PendingRequest
 {
-    QString key;
-    QString url;
+    QPointer<QNetworkReply> reply;
     // Raised by 2 on every tick; reported at 4.
     int age = 0;
-    QPointer<QNetworkReply> reply;
 };
 
 // One of the four environment names (exact, case-sensitive).

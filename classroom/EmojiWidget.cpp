@@ -38,13 +38,9 @@ void EmojiWidget::slot_clickEmojiBtn(int index)
 
 void EmojiWidget::setToggleButton(QWidget* button)
 {
-    if (m_pToggleButton)
-        m_pToggleButton->removeEventFilter(this);
     m_pToggleButton = button;
-    if (button) {
-        button->setAttribute(Qt::WA_Hover); // its hover moves tell a resting pointer from a click
-        button->installEventFilter(this);
-    }
+    button->setAttribute(Qt::WA_Hover); // its hover moves tell a resting pointer from a click
+    button->installEventFilter(this);
 }
 
 void EmojiWidget::toggle(const QPoint& topLeft)

@@ -597,7 +597,7 @@ private slots:
         }
         // Only the late request is left (an overtaking one has been answered).
         QTRY_COMPARE_WITH_TIMEOUT(HttpBase::s_pendingRequests.size(), 1, 10000);
-        QVERIFY(HttpBase::s_pendingRequests.first().key.contains(late));
+        QVERIFY(HttpBase::s_pendingRequests.first().reply->url().toString().contains(late));
         for (int i = 0; i < 3; ++i)
             kezApp::self()->m_httpBase.slot_checkTimeOut();
         QCOMPARE(log.count(QStringLiteral("ToastWidget::showToast")), toasts);

@@ -239,8 +239,13 @@ private:
     // manager shows the window at the given size.
     bool clickMaxButton(QWidget* window, CustomTitleBar* titleBar, const QSize& size)
     {
-        return click(centreOnScreen(titleBar->maxButton())) &&
-               QTest::qWaitFor([&] { return display().geometry(window->winId()).size() == size; }, 10000) && settle();
+        return click(centreOnScreen(titleBar->maxButton())) && shownAtSize(window, size);
+    }
+
+    // Waits until the manager shows the window at the given size.
+    bool shownAtSize(QWidget* window, const QSize& size)
+    {
+        return QTest::qWaitFor([&] { return display().geometry(window->winId()).size() == size; }, 10000) && settle();
     }
 
     // The live or playback window, and its title bar.
@@ -293,8 +298,13 @@ private:
 
     bool minimise(LiveSpace* live)
     {
-        return click(centreOnScreen(live->m_pTitleBar->minButton())) &&
-               QTest::qWaitFor([&] { return display().iconic(live->winId()); }, 10000) && settle();
+        return click(centreOnScreen(live->m_pTitleBar->minButton())) && iconified(live);
+    }
+
+    // Waits until the manager has minimised the live window.
+    bool iconified(LiveSpace* live)
+    {
+        return QTest::qWaitFor([&] { return display().iconic(live->winId()); }, 10000) && settle();
     }
 
     QuestionResultPage* resultPage()
@@ -512,9 +522,7 @@ private slots:
             QVERIFY2(!qobject_cast<QPushButton*>(window->childAt(press)), "the press would land on a button");
             QVERIFY(drag(press, by, steps));
             const QPoint pointer = press + by;
-            QVERIFY(
-                QTest::qWaitFor([&] { return display().geometry(window->winId()).size() == normal.size(); }, 10000));
-            QVERIFY(settle());
+            QVERIFY(shownAtSize(window, normal.size()));
             dropped = display().geometry(window->winId());
             QCOMPARE(dropped.size(), normal.size());
             QVERIFY(!window->isMaximized());
@@ -533,8 +541,7 @@ private slots:
                 QVERIFY(clickMaxButton(window, titleBar, screen));
             } else {
                 QVERIFY(doubleClick(pointer));
-                QVERIFY(QTest::qWaitFor([&] { return display().geometry(window->winId()).size() == screen; }, 10000));
-                QVERIFY(settle());
+                QVERIFY(shownAtSize(window, screen));
             }
             QVERIFY(buttonFollowsWindow(window, titleBar));
         }
@@ -597,8 +604,7 @@ private slots:
         } else {
             QVERIFY(click(centreOnScreen(titleBar->maxButton())));
         }
-        QVERIFY(QTest::qWaitFor([&] { return display().geometry(window->winId()).size() == other; }, 10000));
-        QVERIFY(settle());
+        QVERIFY(shownAtSize(window, other));
         QVERIFY(buttonFollowsWindow(window, titleBar));
     }
 
@@ -629,8 +635,7 @@ private slots:
                 QVERIFY(minimise(live));
             } else {
                 display().minimise(live->winId());
-                QVERIFY(QTest::qWaitFor([&] { return display().iconic(live->winId()); }, 10000));
-                QVERIFY(settle());
+                QVERIFY(iconified(live));
             }
             QVERIFY(!picker->isVisible());
             QVERIFY(!display().viewable(pickerId));
